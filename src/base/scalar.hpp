@@ -1,0 +1,70 @@
+// The integer and scalar types of the library, and arithmetic that reads the same for real and complex values.
+#pragma once
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <type_traits>
+
+namespace tessolv {
+
+using Index = std::int32_t;   // a row, a column, a vertex, a supernode
+using Offset = std::int64_t;  // a size, or a position in an array that can be longer than the matrix
+using Complex = std::complex<double>;
+
+inline constexpr Index none = -1;  // no parent, no mate, no such entry
+
+template <class T>
+inline constexpr bool is_complex = std::is_same_v<std::remove_const_t<T>, Complex>;
+
+template <class T>
+using RealOf = std::conditional_t<is_complex<T>, double, std::remove_const_t<T>>;
+
+// The caller's scalar for a factor in T: single precision is ours alone.
+template <class T>
+using WideOf = std::conditional_t<is_complex<T>, Complex, double>;
+
+template <bool conjugate = true, class T>
+constexpr T conj_if(T value) {
+  if constexpr (conjugate && is_complex<T>) return std::conj(value);
+  return value;
+}
+
+// |Re| + |Im|: a magnitude that costs no square root.
+template <class T>
+RealOf<T> abs1(T value) {
+  if constexpr (is_complex<T>) {
+    return std::abs(value.real()) + std::abs(value.imag());
+  } else {
+    return std::abs(value);
+  }
+}
+
+template <class T>
+bool is_finite(T value) {
+  return std::isfinite(std::real(value)) && std::isfinite(std::imag(value));
+}
+
+// a / b. Complex quotients follow Smith, so that |b|² is never formed, whatever the compiler's own rules are.
+template <class T>
+T divide(T a, T b) {
+  if constexpr (is_complex<T>) {
+    if (std::abs(b.imag()) > std::abs(b.real())) {
+      const double r = b.real() / b.imag(), s = b.imag() + b.real() * r;
+      return {(a.real() * r + a.imag()) / s, (a.imag() * r - a.real()) / s};
+    }
+    const double r = b.imag() / b.real(), s = b.real() + b.imag() * r;
+    return {(a.real() + a.imag() * r) / s, (a.imag() - a.real() * r) / s};
+  } else {
+    return a / b;
+  }
+}
+
+// Turns a run-time flag into a type: calls body(Complex{}) or body(double{}).
+template <class Body>
+decltype(auto) with_scalar(bool complex, Body&& body) {
+  if (complex) return body(Complex{});
+  return body(double{});
+}
+
+}  // namespace tessolv

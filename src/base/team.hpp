@@ -1,0 +1,108 @@
+// The thread team. Every parallel region of the library is opened here, so that each one
+//   - has at most the threads asked for, and is not opened at all for one thread,
+//   - holds BLAS to the calling thread,
+//   - hands an exception to the thread that opened it.
+// The runtime may grant fewer threads than asked for: a body must be right with however many arrive.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+
+#include "base/scalar.hpp"
+
+#if TESSOLV_THREADS
+#include <omp.h>
+#endif
+
+namespace tessolv {
+
+// The threads that a region opened by this thread would get by default; 1 in a serial build.
+inline int default_team() {
+#if TESSOLV_THREADS
+  return omp_get_max_threads();
+#else
+  return 1;
+#endif
+}
+
+// The most threads that a region may have when the caller allows `threads`. Size per-thread scratch by this.
+inline int team_size(int threads) { return std::clamp(threads, 1, default_team()); }
+
+// While it lives, an OpenMP BLAS called from this thread opens no team, and default_team() is 1.
+class SerialBlas {
+ public:
+  SerialBlas() { set_default_team(1); }
+  ~SerialBlas() { set_default_team(saved_); }
+  SerialBlas(const SerialBlas&) = delete;
+  SerialBlas& operator=(const SerialBlas&) = delete;
+
+ private:
+  static void set_default_team([[maybe_unused]] int threads) {
+#if TESSOLV_THREADS
+    omp_set_num_threads(threads);
+#endif
+  }
+  int saved_ = default_team();
+};
+
+// Carries the first exception of a region or of its tasks out to the thread that opened it.
+class FirstException {
+ public:
+  template <class Body>
+  void guard(Body&& body) noexcept {
+    try {
+      body();
+    } catch (...) {
+      if (!raised_.exchange(true)) first_ = std::current_exception();
+    }
+  }
+  bool raised() const { return raised_.load(std::memory_order_relaxed); }
+  void rethrow() const {
+    if (first_) std::rethrow_exception(first_);
+  }
+
+ private:
+  std::atomic<bool> raised_ = false;
+  std::exception_ptr first_;
+};
+
+// Runs body(thread, arrived) on every thread of a team; 0 ≤ thread < arrived ≤ team_size(threads).
+// A body that waits for other threads must not throw.
+template <class Body>
+void run_team(int threads, Body&& body) {
+#if TESSOLV_THREADS
+  if (const int size = team_size(threads); size > 1) {
+    FirstException exception;
+#pragma omp parallel num_threads(size)
+    {
+      const SerialBlas serial;
+      exception.guard([&] { body(omp_get_thread_num(), omp_get_num_threads()); });
+    }
+    return exception.rethrow();
+  }
+#else
+  (void)threads;
+#endif
+  const SerialBlas serial;
+  body(0, 1);
+}
+
+// Runs body(job, thread) for every job in [0, jobs), handing them out in order to whichever thread is free.
+template <class Body>
+void for_each_job(int threads, Offset jobs, Body&& body) {
+  std::atomic<Offset> next = 0;
+  run_team(static_cast<int>(std::min<Offset>(threads, jobs)), [&](int thread, int) {
+    for (Offset job = next++; job < jobs; job = next++) body(job, thread);
+  });
+}
+
+// Runs body(begin, end) over [0, count) in blocks of `block` items. The blocks do not depend on the team, so sums
+// formed by block and added in order have the same bits on any team. One block opens no region.
+template <class Body>
+void for_each_block(int threads, Offset count, Offset block, Body&& body) {
+  for_each_job(threads, (count + block - 1) / block,
+               [&](Offset job, int) { body(job * block, std::min(count, (job + 1) * block)); });
+}
+
+}  // namespace tessolv
