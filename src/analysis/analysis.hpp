@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "base/range.hpp"
 #include "base/scalar.hpp"
 
 namespace tessolv {
@@ -45,11 +46,6 @@ struct EntryMap {
   std::vector<Index> place;   // the row within that column of the panel; ~row if the entry is the mirror image of the
                               // stored one, which a Hermitian type conjugates
   std::vector<Index> luperm;  // the index of the value in the caller's a
-};
-
-// The first and last member of a range; last = first − 1 when it is empty.
-struct Range {
-  Index first = 0, last = -1;
 };
 
 // Figures that only the reports and the memory accounting read.
