@@ -89,10 +89,12 @@ void run_team(int threads, Body&& body) {
 }
 
 // Runs body(job, thread) for every job in [0, jobs), handing them out in order to whichever thread is free.
+// Few jobs still get the whole team: the runtime ends the threads that a smaller team leaves out, and must start them
+// anew.
 template <class Body>
 void for_each_job(int threads, Offset jobs, Body&& body) {
   std::atomic<Offset> next = 0;
-  run_team(static_cast<int>(std::min<Offset>(threads, jobs)), [&](int thread, int) {
+  run_team(jobs > 1 ? threads : 1, [&](int thread, int) {
     for (Offset job = next++; job < jobs; job = next++) body(job, thread);
   });
 }

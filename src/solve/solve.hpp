@@ -1,0 +1,47 @@
+// The solution of A·X = B with a stored factor.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "analysis/analysis.hpp"
+#include "base/buffer.hpp"
+#include "factor/factor.hpp"
+
+namespace tessolv {
+
+// The vector that passes between the two halves of a solve is in the factor's order, unscaled.
+enum class SolvePart { whole = 0, forward = 1, backward = 2 };
+
+struct SolveOptions {
+  int threads = 1;
+  bool transposed = false;  // Aᵀ, never Aᴴ; the types that store a triangle ignore it
+  SolvePart part = SolvePart::whole;
+  bool parsolve = true;  // a single right-hand side may use the threads too
+  bool trace = false;    // refinement and CGS/CG print a line for each step
+};
+
+struct SweepPlan;
+
+// The block "WORK_R0": what the solves of one analysis keep between calls, so that a repeated solve allocates nothing.
+// It starts empty, grows on demand, serves every factor of its analysis, and must be dropped with that analysis.
+struct SolveWork {
+  std::shared_ptr<const SweepPlan> plan;             // of the threaded sweeps
+  std::vector<Index> row_position, column_position;  // the inverses of Analysis::row_of and Analysis::perm
+  Buffer<std::byte> sides;                           // the right-hand sides in the factor's order
+  Buffer<std::byte> vectors;                         // of the refinement and of CGS/CG
+};
+
+// All that a solve needs beside its right-hand sides.
+struct SolveContext {
+  const Analysis& analysis;
+  const Factor& factor;
+  SolveOptions options;
+  SolveWork& work;
+};
+
+// X := A⁻¹·B. Both are n × nb and column-major, of double or Complex as the factor's type says; they may be the same
+// array. A zero pivot gives values that are not finite; the only failure is std::bad_alloc.
+void solve_tessolv_(const SolveContext& context, Index nb, const void* b, void* x);
+
+}  // namespace tessolv
