@@ -1,12 +1,31 @@
 // The numerical factor of one matrix number.
+//
+// Let A11, A21 and A12 be the diagonal block of a supernode, the rows below it and the columns right of it, after all
+// updates. P is the interchanges of `pivot` and Q those of `colpivot`, each applied in ascending order. The panel holds
+// the factored diagonal block and, below it, L21. Every L11 is a plain triangle, and * is ᴴ for the Hermitian types and
+// ᵀ for the others.
+//
+//   cholesky       A11 = L11·L11ᴴ             L21 = A21·L11⁻ᴴ
+//                  L11 is the lower triangle with its real diagonal.
+//   bunch_kaufman  P·A11·Pᵀ = L11·D·L11*      L21 = A21·Pᵀ·L11⁻*·D⁻¹
+//   and diagonal   L11 is the unit lower triangle, and D's diagonal (real, if Hermitian) is the block's. A 2×2 pivot
+//                  at k keeps D(k, k + 1) above the diagonal, so that entry (k + 1, k) is L's own zero.
+//   partial        P·A11·Q = L11·U11          L21 = A21·Q·U11⁻¹      U12 = L11⁻¹·P·A12
+//   and complete   L11 is the unit lower triangle, U11 the upper one, and unz holds U12ᵀ. Q = I for partial pivoting.
+//
+// Whatever else lies above the diagonal of a symmetric factor means nothing. A supernode's interchanges do not reach
+// the rows of earlier panels. So a forward step is y1 := L11⁻¹·P·y1, y2 −= L21·y1, and a backward step is
+// x1 := Pᵀ·L11⁻*·(x1 − L21*·x2) or x1 := Q·U11⁻¹·(x1 − U12·x2). dense/pivots.hpp applies P, Q and D.
 #pragma once
 
+#include <span>
 #include <variant>
 #include <vector>
 
 #include "analysis/analysis.hpp"
 #include "base/buffer.hpp"
 #include "base/matrix_type.hpp"
+#include "dense/pivots.hpp"
 #include "dense/view.hpp"
 
 namespace tessolv {
@@ -34,11 +53,6 @@ struct FactorKind {
     return {type, pivoting, single && (type == MatrixType::real_structural || type == MatrixType::real_indefinite)};
   }
   bool operator==(const FactorKind&) const = default;
-};
-
-struct PivotCounts {
-  Index nperturbed = 0;
-  Index npospiv = 0, nnegpiv = 0;  // the inertia; real indefinite matrices only
 };
 
 // The block "FACT_L&U", laid out as Supernodes describes.
@@ -70,6 +84,17 @@ struct Factor {
   // hold ~p. Cholesky has none, and only complete pivoting has colpivot.
   std::vector<Index> pivot, colpivot;
   PivotCounts counts;
+
+  // The entries of one supernode; empty if this kind of factor has none.
+  std::span<const Index> pivots(const Supernodes& supernodes, Index s) const { return slice(pivot, supernodes, s); }
+  std::span<const Index> colpivots(const Supernodes& supernodes, Index s) const {
+    return slice(colpivot, supernodes, s);
+  }
+
+ private:
+  static std::span<const Index> slice(std::span<const Index> all, const Supernodes& supernodes, Index s) {
+    return all.empty() ? all : all.subspan(supernodes.first(s), supernodes.width(s));
+  }
 };
 
 }  // namespace tessolv
