@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "analysis/analysis.hpp"
+#include "analysis/settings.hpp"
 #include "sparse/csr.hpp"
+#include "sparse/input_matrix.hpp"
 
 namespace tessolv {
 
@@ -26,5 +28,9 @@ struct Matching {
   // from it: the added entries are zeros, so the entry maps read the caller's own values.
   std::optional<Pattern> padded;
 };
+
+// The matching and scaling that the settings ask for, from the values that the matrix has now.
+// Throws Failure{Error::matching} for an unknown mode or a value that is not finite, and Failure{Error::reordering}.
+Matching match_and_scale(const InputMatrix& matrix, const AnalysisSettings& settings);
 
 }  // namespace tessolv
