@@ -1,0 +1,17 @@
+/* The iterative layer: its records and their operations, the preconditioners and the iterative methods.
+ *
+ * Throughout the layer
+ *   - indices count from 0, and a complex value is a pair of doubles, real part first;
+ *   - a routine that produces a vector or a permutation takes the destination first and returns it; for a NULL
+ *     destination it makes a new one;
+ *   - a routine that returns a record returns NULL when memory runs out, and leaks nothing;
+ *   - a broken precondition (lengths, kinds, null arguments) prints an assertion report and aborts. */
+#ifndef TESSOLV_ITEX_H
+#define TESSOLV_ITEX_H
+
+#include "tessolv/itex/linop.h"
+#include "tessolv/itex/runtime.h"
+#include "tessolv/itex/smat.h"
+#include "tessolv/itex/vec.h"
+
+#endif

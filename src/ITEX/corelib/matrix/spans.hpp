@@ -1,0 +1,78 @@
+// Vector arithmetic on contiguous ranges of double or Complex: spans, std::vector, Buffer. Lengths are taken from the
+// first range. Only the norm conjugates.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <span>
+
+#include "base/scalar.hpp"
+
+namespace tessolv::itex {
+
+template <class Range>
+using ValueOf = std::remove_cvref_t<decltype(*std::data(std::declval<Range&>()))>;
+
+// Σ xᵢ·yᵢ, in a fixed order.
+double dot(std::span<const double> x, std::span<const double> y);
+Complex dot(std::span<const Complex> x, std::span<const Complex> y);
+
+// √Σ|xᵢ|², right also where the squares under- or overflow.
+double norm(std::span<const double> x);
+double norm(std::span<const Complex> x);
+
+// max |xᵢ|; 0 for an empty range.
+template <class X>
+double max_magnitude(const X& x) {
+  double largest = 0;
+  for (const auto& value : x) largest = std::max<double>(largest, std::abs(value));
+  return largest;
+}
+
+// x := α·x
+template <class Alpha, class X>
+void scale(Alpha alpha, X&& x) {
+  for (auto& value : x) value *= alpha;
+}
+
+// y := α·x + y
+template <class Alpha, class X, class Y>
+void axpy(Alpha alpha, const X& x, Y&& y) {
+  std::transform(x.begin(), x.end(), y.begin(), y.begin(), [=](auto xi, auto yi) { return alpha * xi + yi; });
+}
+
+// y := α·x + β·y
+template <class Alpha, class X, class Beta, class Y>
+void axpby(Alpha alpha, const X& x, Beta beta, Y&& y) {
+  std::transform(x.begin(), x.end(), y.begin(), y.begin(), [=](auto xi, auto yi) { return alpha * xi + beta * yi; });
+}
+
+// y := α·x
+template <class Alpha, class X, class Y>
+void copy_scaled(Alpha alpha, const X& x, Y&& y) {
+  std::transform(x.begin(), x.end(), y.begin(), [=](auto xi) { return alpha * xi; });
+}
+
+// yᵢ := xᵢ·sᵢ, where y may be x.
+template <class X, class S, class Y>
+void multiply_entries(const X& x, const S& s, Y&& y) {
+  std::transform(x.begin(), x.end(), s.begin(), y.begin(), [](auto xi, auto si) { return xi * si; });
+}
+
+// y[p[i]] := x[i], which applies the permutation p.
+template <class X, class Y>
+void scatter(std::span<const Index> p, const X& x, Y&& y) {
+  for (std::size_t i = 0; i < p.size(); ++i) y[p[i]] = x[i];
+}
+
+// y[i] := x[p[i]], which applies its inverse.
+template <class X, class Y>
+void gather(std::span<const Index> p, const X& x, Y&& y) {
+  for (std::size_t i = 0; i < p.size(); ++i) y[i] = x[p[i]];
+}
+
+// The principal square root. On the negative real axis it is +i·√|z|, whatever the sign of the zero.
+Complex principal_sqrt(Complex z);
+
+}  // namespace tessolv::itex
