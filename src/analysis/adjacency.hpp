@@ -2,7 +2,6 @@
 #pragma once
 
 #include <span>
-#include <vector>
 
 #include "base/buffer.hpp"
 #include "sparse/csr.hpp"
@@ -13,10 +12,8 @@ namespace tessolv {
 // that hold it, ascending; in both, the entries of its own row follow as they are stored.
 Pattern ladj_mod_tessolv_(PatternView pattern, bool triangle);
 
-// The graph of any square pattern, with ascending lists.
-Pattern diafree_adjnodia_tessolv_(PatternView pattern);
-
-// The same for the matrix whose row i is row row_order[i] of the pattern. An empty order is the identity.
+// The graph, with ascending lists, of the matrix whose row i is row row_order[i] of any square pattern.
+// An empty order is the identity.
 Pattern ladjun_tessolv_(PatternView pattern, std::span<const Index> row_order);
 
 // A graph renumbered by an elimination order, so that the symbolic algorithms read it front to back.

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "analysis/analysis.hpp"
+#include "base/range.hpp"
 
 namespace tessolv {
 

@@ -29,7 +29,8 @@ Offset trapezoid(Offset rows, Offset columns) { return rows * columns - (columns
 
 long double diagonal_block_operations(Offset width, bool triangle) {
   const long double cube = static_cast<long double>(width) * width * width;
-  return triangle ? cube / 3 - (width * width / 4 - 5 * width / 12) : 2 * cube / 3 - (width * width / 2 - 5 * width / 6);
+  return triangle ? cube / 3 - (width * width / 4 - 5 * width / 12)
+                  : 2 * cube / 3 - (width * width / 2 - 5 * width / 6);
 }
 
 }  // namespace
