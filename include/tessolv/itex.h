@@ -9,7 +9,9 @@
 #ifndef TESSOLV_ITEX_H
 #define TESSOLV_ITEX_H
 
+#include "tessolv/itex/ldu.h"
 #include "tessolv/itex/linop.h"
+#include "tessolv/itex/precon.h"
 #include "tessolv/itex/runtime.h"
 #include "tessolv/itex/smat.h"
 #include "tessolv/itex/vec.h"
