@@ -3,5 +3,6 @@
 #define TESSOLV_KERNELS_H
 
 #include "tessolv/export.h"
+#include "tessolv/kernels/analysis.h"
 
 #endif

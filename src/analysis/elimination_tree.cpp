@@ -40,13 +40,12 @@ EliminationTree etdr_tessolv_(const OrderedGraph& graph) {
   return tree;
 }
 
-std::vector<Index> postorder(const ChildLists& children, Index root) {
+std::vector<Index> postorder(const Index* fson, const Index* brother, Index root, Index base) {
   std::vector<Index> order, path;
-  order.reserve(children.fson.size());
-  for (Index node = root; node != none || !path.empty(); path.pop_back()) {
-    for (; node != none; node = children.fson[node]) path.push_back(node);
+  for (Index node = root - base; node != none || !path.empty(); path.pop_back()) {
+    for (; node != none; node = fson[node] - base) path.push_back(node);
     order.push_back(path.back());
-    node = children.brother[path.back()];
+    node = brother[path.back()] - base;
   }
   return order;
 }
@@ -60,7 +59,7 @@ std::vector<Index> lnnt_tessolv_(const OrderedGraph& graph, const EliminationTre
     Index latest_leaf = none;
   };
   const Index n = graph.size();
-  const std::vector<Index> order = postorder(tree.children, n - 1);
+  const std::vector<Index> order = postorder(tree.children.fson.data(), tree.children.brother.data(), n - 1);
   std::vector<Row> rows(n);
   std::vector<Index> count(n, 0), first_rank(n, none), set(n);
   std::iota(set.begin(), set.end(), 0);

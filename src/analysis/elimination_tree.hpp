@@ -43,8 +43,9 @@ std::vector<Index> etep_tessolv_(const OrderedGraph& graph);
 ChildLists betee_tessolv_(std::span<const Index> parent);
 EliminationTree etdr_tessolv_(const OrderedGraph& graph);
 
-// The nodes under `root` and under its later brothers, each after its children.
-std::vector<Index> postorder(const ChildLists& children, Index root);
+// The nodes under `root` and under its later brothers, each after its children. The root and the two lists count
+// from `base`, the result from 0.
+std::vector<Index> postorder(const Index* fson, const Index* brother, Index root, Index base = 0);
 
 // The nonzeros in each column of L, with the diagonal, in time about linear in the size of the graph.
 std::vector<Index> lnnt_tessolv_(const OrderedGraph& graph, const EliminationTree& tree);
