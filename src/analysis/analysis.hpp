@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "analysis/factor_plan.hpp"
 #include "base/range.hpp"
 #include "base/scalar.hpp"
 
@@ -72,6 +73,7 @@ struct Analysis {
 
   std::vector<Range> ddist;    // the supernodes of each of the npart independent subtrees, then the separator's
   bool subtree_scheme = true;  // else the dynamic scheme
+  FactorPlan factor_plan;
 
   AnalysisFigures figures;
 

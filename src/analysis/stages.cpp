@@ -108,6 +108,7 @@ void reorder2_tessolv_(AnalysisWork& work, Analysis& analysis) {
 
 void reorder3_tessolv_(const AnalysisSettings& settings, const AnalysisWork& work, Analysis& analysis) {
   analysis.updates = blkpre_tessolv_(analysis.supernodes, work.nmod);
+  analysis.factor_plan = plan_factorization(analysis.supernodes, analysis.updates);
   analysis.subtree_scheme = settings.subtree_scheme && analysis.npart() != 1;
   if (settings.nproc < 2) return;
 

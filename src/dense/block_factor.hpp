@@ -1,0 +1,50 @@
+// Factorizations of one dense diagonal block, in place. Pivots are recorded as dense/pivots.hpp describes, and the
+// counts are added to. The blocks are small, so these are plain loops: LAPACK would queue every thread at its lock.
+//
+// Where `eps` is taken, a pivot no larger than it is replaced by ±eps and counted. With eps = 0 only exact zeros are
+// replaced, and with eps < 0 nothing is. In single precision any eps up to 5e-8 counts as 0.
+#pragma once
+
+#include <span>
+
+#include "dense/pivots.hpp"
+#include "dense/view.hpp"
+
+namespace tessolv {
+
+// A = L·Lᴴ in the lower triangle. False if a pivot is not positive.
+template <class T>
+bool factor_cholesky(DenseView<T> a);
+
+// P·A = L·U. False if a pivot is zero.
+template <class T>
+bool factor_lu_partial(DenseView<T> a, std::span<Index> pivot);
+
+// P·A·Pᵀ = L·U, each pivot the largest that is left on the diagonal. A real block also counts their signs, and a
+// Hermitian one drops the imaginary parts that rounding leaves there.
+template <bool hermitian, class T>
+void factor_lu_diagonal(DenseView<T> a, std::span<Index> pivot, double eps, PivotCounts& counts);
+
+// P·A·Q = L·U, each pivot the largest entry that is left.
+template <class T>
+void factor_lu_complete(DenseView<T> a, std::span<Index> pivot, std::span<Index> colpivot, double eps,
+                        PivotCounts& counts);
+
+// A = L·D·Lᵀ or L·D·Lᴴ in the lower triangle, with L in product form, P₁·L₁·P₂·L₂···: an interchange leaves the
+// multipliers of earlier steps where they are. A real block also counts its inertia.
+template <bool hermitian, class T>
+void factor_bunch_kaufman(DenseView<T> a, std::span<Index> pivot, double eps, PivotCounts& counts);
+
+// Rewrites that result as P·A·Pᵀ = L·D·L* with L a plain unit triangle, moving D's off-diagonal entries above the
+// diagonal.
+template <bool hermitian, class T>
+void to_triangular_form(DenseView<T> a, std::span<const Index> pivot) {
+  for_each_interchange(pivot, [&](Index k, Index p) { swap_rows(a.column_range(0, pivot[k] < 0 ? k - 1 : k), k, p); });
+  for (Index k = 0; k < a.columns; ++k) {
+    if (pivot[k] >= 0) continue;
+    a(k, k + 1) = conj_if<hermitian>(std::exchange(a(k + 1, k), T{}));
+    ++k;
+  }
+}
+
+}  // namespace tessolv

@@ -1,0 +1,98 @@
+// The drivers: they form the pivot threshold and pick the kernel of a matrix type.
+#include "factor/factorize.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "factor/rules.hpp"
+#include "factor/supernodal.hpp"
+
+namespace tessolv {
+namespace {
+
+struct Problem {
+  const Analysis& analysis;
+  const InputMatrix& matrix;
+  Factor& factor;
+  int threads;
+  double eps;
+};
+
+template <class Rule>
+int kernel(const Problem& p) {
+  const Rule rule{{p.factor.kind.pivoting, p.eps}};
+  return Supernodal<Rule>(rule, p.analysis, p.matrix, p.factor).run(p.threads) ? 0 : pivot_failure;
+}
+
+// A serial kernel is its threaded twin on a team of one.
+using Kernel = int (*)(const Problem&);
+constexpr Kernel blkl_tessolv_ = kernel<Cholesky<double>>, blkl_risc_tessolv_ = blkl_tessolv_;
+constexpr Kernel ch_blkl_tessolv_ = kernel<Cholesky<Complex>>, ch_blkl_risc_tessolv_ = ch_blkl_tessolv_;
+constexpr Kernel blkldl_tessolv_ = kernel<Ldl<double>>, blkldl_risc_tessolv_ = blkldl_tessolv_;
+constexpr Kernel blkldl_32_tessolv_ = kernel<Ldl<float>>, blkldl_32_risc_tessolv_ = blkldl_32_tessolv_;
+constexpr Kernel ch_blkldl_tessolv_ = kernel<Ldl<Complex, true>>, ch_blkldl_risc_tessolv_ = ch_blkldl_tessolv_;
+constexpr Kernel c_blkl_tessolv_ = kernel<Ldl<Complex>>, c_blkl_risc_tessolv_ = c_blkl_tessolv_;
+constexpr Kernel blklu_tessolv_ = kernel<Lu<double>>, blklu_risc_tessolv_ = blklu_tessolv_;
+constexpr Kernel blklu_32_tessolv_ = kernel<Lu<float>>, blklu_32_risc_tessolv_ = blklu_32_tessolv_;
+constexpr Kernel c_blklu_tessolv_ = kernel<Lu<Complex>>, c_blklu_risc_tessolv_ = c_blklu_tessolv_;
+constexpr Kernel blklu_unsym_tessolv_ = blklu_tessolv_, blklu_unsym_risc_tessolv_ = blklu_tessolv_;
+constexpr Kernel c_blklu_unsym_tessolv_ = c_blklu_tessolv_, c_blklu_unsym_risc_tessolv_ = c_blklu_tessolv_;
+
+int run(const Problem& p, Kernel serial, Kernel risc) { return (p.threads > 1 ? risc : serial)(p); }
+
+// The largest magnitude off the diagonal.
+template <class T>
+double largest_off_diagonal(CsrView<T> a) {
+  double largest = 0;
+  for (Index i = 0; i < a.rows; ++i)
+    for (Index k = a.begin(i); k < a.end(i); ++k)
+      if (abs1(a.a[k]) > largest && a.column(k) != i) largest = std::max(largest, std::abs(a.a[k]));
+  return largest;
+}
+constexpr auto maxnorm_a_ = largest_off_diagonal<double>;
+constexpr auto c_maxnorm_a_ = largest_off_diagonal<Complex>;
+
+// The types that are stored as one triangle.
+int sssfct_tessolv_(Problem p) {
+  const auto [type, pivoting, single] = p.factor.kind;
+  if (is_indefinite(type) && p.eps != 0) {
+    // The threshold shrinks as the entries move away from 1, in either direction.
+    const double z =
+        has_complex_values(type) ? c_maxnorm_a_(p.matrix.as<Complex>()) : maxnorm_a_(p.matrix.as<double>());
+    if (z > 0) p.eps = z >= 1 ? p.eps / std::sqrt(z) : p.eps * std::sqrt(z);
+  }
+  switch (type) {
+    case MatrixType::real_definite: return run(p, blkl_tessolv_, blkl_risc_tessolv_);
+    case MatrixType::hermitian_definite: return run(p, ch_blkl_tessolv_, ch_blkl_risc_tessolv_);
+    case MatrixType::hermitian_indefinite: return run(p, ch_blkldl_tessolv_, ch_blkldl_risc_tessolv_);
+    case MatrixType::complex_symmetric: return run(p, c_blkl_tessolv_, c_blkl_risc_tessolv_);
+    default:
+      return single ? run(p, blkldl_32_tessolv_, blkldl_32_risc_tessolv_)
+                    : run(p, blkldl_tessolv_, blkldl_risc_tessolv_);
+  }
+}
+
+// The types that are stored with both triangles.
+int ssnfct_tessolv_(const Problem& p) {
+  const auto [type, pivoting, single] = p.factor.kind;
+  switch (type) {
+    case MatrixType::real_unsymmetric: return run(p, blklu_unsym_tessolv_, blklu_unsym_risc_tessolv_);
+    case MatrixType::complex_unsymmetric: return run(p, c_blklu_unsym_tessolv_, c_blklu_unsym_risc_tessolv_);
+    case MatrixType::complex_structural: return run(p, c_blklu_tessolv_, c_blklu_risc_tessolv_);
+    default:
+      return single ? run(p, blklu_32_tessolv_, blklu_32_risc_tessolv_) : run(p, blklu_tessolv_, blklu_risc_tessolv_);
+  }
+}
+
+}  // namespace
+
+int factorize_tessolv_(const Analysis& analysis, const InputMatrix& matrix, const FactorOptions& options,
+                       Factor& factor) {
+  const double exponent = std::abs(static_cast<double>(options.perturbation_exponent));
+  const double eps = exponent == 0 ? 0 : std::exp(-exponent * std::numbers::ln10);
+  const Problem problem{analysis, matrix, factor, options.threads, eps};
+  return stores_triangle(factor.kind.type) ? sssfct_tessolv_(problem) : ssnfct_tessolv_(problem);
+}
+
+}  // namespace tessolv

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "base/team.hpp"
+#include "factor/factored.hpp"
+
+namespace tessolv::test {
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+std::string name(Variant v) {
+  return "type " + std::to_string(v.type) + (v.bunch_kaufman ? "" : ", diagonal") + (v.single ? ", single" : "");
+}
+
+AnalysisSettings with_panels(Index width) { return {.panel_width = width, .ordering = OrderingMethod::minimum_degree}; }
+
+// Two unknowns a point. Where the rule can leave the diagonal, the weight lies on the entries that join the two, so
+// that every point needs an interchange or a 2×2 pivot.
+Matrix needing_pivots(Variant variant, const Graph& graph) {
+  std::vector<Triplet> entries = random_matrix(variant.type, graph).triplets();
+  if (!is_definite(MatrixType{variant.type}) && variant.bunch_kaufman) {
+    for (auto& [row, column, value] : entries) {
+      if (row == column) value *= 0.2;
+      if (row == (column ^ 1)) value += 40.0 + row % 5;
+    }
+  }
+  return {variant.type, graph.n, entries};
+}
+
+// Large enough for a team, for strips, and for products that pass through temp in pieces.
+Graph solid() { return grid(15, 15, 15, 2); }
+
+TEST(Factorize, FactorsMultiplyBackToTheMatrix) {
+  for (const Variant variant : all_variants) {
+    const std::pair<Matrix, Index> cases[] = {
+        {random_matrix(variant.type, grid(1)), 80},
+        {random_matrix(variant.type, random_graph(300, 1.5, 1)), 80},
+        {random_matrix(variant.type, random_graph(300, 6, 2)), 3},
+        {needing_pivots(variant, grid(9, 8, 1, 2)), 6},
+        {needing_pivots(variant, solid()), 64},
+    };
+    for (const auto& [matrix, panel_width] : cases) {
+      SCOPED_TRACE(name(variant) + ", order " + std::to_string(matrix.n));
+      Factored f(matrix, analyse(matrix, with_panels(panel_width)), variant);
+      ASSERT_EQ(f.factorize({4, 13}), 0);
+      EXPECT_LT(f.product_error(), variant.single ? 1e-4 : 1e-13);
+      EXPECT_EQ(f.factor.counts.nperturbed, 0);
+      EXPECT_EQ(f.factor.counts.npospiv + f.factor.counts.nnegpiv, variant.type == -2 ? matrix.n : 0);
+    }
+  }
+}
+
+TEST(Factorize, AssemblesWithTheScalingAndRoundsAfterwards) {
+  for (const Variant variant : all_variants) {
+    Matrix matrix = random_matrix(variant.type, grid(7, 6));
+    for (double& value : matrix.a) value *= 1e60;  // no float holds these
+    Factored f(matrix, variant);
+    for (Index i = 0; i < matrix.n; ++i) {
+      f.analysis.row_scale.push_back(1e-30 * (1 + i % 3));
+      f.analysis.column_scale.push_back(1e-30 * (1 + i % (stores_triangle(MatrixType{variant.type}) ? 3 : 4)));
+    }
+    ASSERT_EQ(f.factorize(), 0) << name(variant);
+    EXPECT_LT(f.product_error(), variant.single ? 1e-5 : 1e-13) << name(variant);
+  }
+}
+
+TEST(Factorize, CountsTheInertiaOfAShiftedLaplacian) {
+  const Matrix matrix = stencil(-2, grid(30, 30), 4 - 1.1);
+  for (const bool bunch_kaufman : {true, false}) {
+    for (const int threads : {1, 4}) {
+      Factored f(matrix, {-2, bunch_kaufman});
+      f.analysis.factor_plan.worth_threads = true;
+      ASSERT_EQ(f.factorize({threads, 8}), 0);
+      EXPECT_EQ(f.factor.counts, (PivotCounts{0, 823, 77}));
+    }
+  }
+}
+
+TEST(Factorize, PerturbsOrFailsAsTheTypeDemands) {
+  const Complex i(0, 1);
+  const struct {
+    Variant variant;
+    std::vector<Values> rows;
+    int error;
+    PivotCounts counts = {};
+  } cases[] = {
+      {{-2}, {{0, 1}, {1, 0}}, 0, {0, 1, 1}},
+      {{-2, false}, {{0, 1}, {1, 0}}, 0, {1, 1, 1}},
+      {{-4}, {{0, i}, {-i, 0}}, 0},
+      {{-4, false}, {{1, i}, {-i, 1}}, 0, {1}},
+      {{6}, {{1, i}, {i, -1}}, 0, {1}},
+      {{2}, {{1, 2}, {2, 1}}, pivot_failure},
+      {{4}, {{1, i}, {-i, 1}}, pivot_failure},
+      {{1}, {{1, 1}, {1, 1}}, pivot_failure},
+      {{3}, {{1, 1}, {1, 1}}, pivot_failure},
+      {{11}, {{1, 1}, {1, 1}}, 0, {1}},
+      {{13}, {{1, i}, {i, -1}}, 0, {1}},
+      {{1, true, true}, {{1e39, 1}, {1, 1}}, pivot_failure},
+      {{-2, true, true}, {{1, 1e39}, {1e39, 1}}, pivot_failure},
+  };
+  for (const auto& [variant, rows, error, counts] : cases) {
+    SCOPED_TRACE(name(variant));
+    Factored f(Matrix::dense(variant.type, rows), variant);
+    ASSERT_EQ(f.factorize({1, 8}), error);
+    if (error == 0) {
+      EXPECT_EQ(f.factor.counts, counts);
+    }
+  }
+}
+
+// The last unknown stands alone with a zero pivot, which the threshold replaces.
+TEST(Factorize, ThresholdFollowsTheLargestEntryOffTheDiagonal) {
+  const struct {
+    int type, exponent;
+    Complex largest;
+    double replacement;
+  } cases[] = {{-2, 8, 4, 5e-9}, {-2, -8, 0.25, 5e-9}, {6, 6, {15, 20}, 2e-7}, {-4, 6, 0, 1e-6},
+               {-2, 0, 4, 1e-8}, {11, 6, 4, 1e-6},     {13, 0, 4, 1e-13}};
+  for (const auto& [type, exponent, largest, replacement] : cases) {
+    const Matrix matrix(type, 3, {{0, 0, 100}, {0, 1, largest}, {1, 1, 100}, {2, 2, 0}});
+    Factored f(matrix, analyse_in_order(matrix));
+    ASSERT_EQ(f.factorize({1, exponent}), 0);
+    const Supernodes& supernodes = f.analysis.supernodes;
+    const auto position = std::ranges::find(f.analysis.perm, 2) - f.analysis.perm.begin();
+    EXPECT_NEAR(f.values()[supernodes.xlnz[supernodes.snode[position]]].real() / replacement, 1, 1e-12) << type;
+    EXPECT_EQ(f.factor.counts.nperturbed, 1);
+  }
+}
+
+TEST(Factorize, ANaNAnywhereIsAFailure) {
+  for (const Variant variant : all_variants) {
+    Factored f(needing_pivots(variant, grid(3, 3, 1, 2)), variant);
+    for (std::size_t k = 0; k < f.matrix.a.size(); k += f.matrix.complex() ? 2 : 1) {
+      const double good = std::exchange(f.matrix.a[k], nan);
+      EXPECT_EQ(f.factorize({1, 8}), pivot_failure) << name(variant) << ", entry " << k;
+      f.matrix.a[k] = good;
+    }
+  }
+}
+
+TEST(Factorize, ATeamStopsAtAFailureAndThenSucceeds) {
+  Factored f(random_matrix(2, solid()));
+  for (const Index unknown : {f.analysis.perm.front(), f.analysis.perm.back()}) {
+    double& diagonal = f.matrix.a[f.matrix.ia[unknown] - 1];
+    diagonal = -diagonal;
+    EXPECT_EQ(f.factorize({4}), pivot_failure);
+    diagonal = -diagonal;
+    ASSERT_EQ(f.factorize({4}), 0);
+    EXPECT_LT(f.product_error(), 1e-13);
+  }
+}
+
+#if TESSOLV_THREADS
+TEST(Factorize, TheBitsDoNotDependOnTheTeam) {
+  const int default_threads = default_team();
+  for (const int type : {2, -2, 13}) {
+    Factored f(needing_pivots({type}, solid()));
+    const FactorPlan& plan = f.analysis.factor_plan;
+    ASSERT_TRUE(plan.worth_threads);
+    ASSERT_GT(std::ranges::max(plan.stage_size), 1) << "no supernode is cut into strips";
+    const auto result = [&](int threads) {
+      EXPECT_EQ(f.factorize({threads, 1}), 0);
+      return std::tuple(f.values(), f.factor.pivot, f.factor.colpivot, f.factor.counts);
+    };
+    const auto serial = result(1);
+    for (const int available : {1, 2, 16}) {
+      omp_set_num_threads(available);
+      EXPECT_TRUE(result(4) == serial) << type << " with " << available;
+    }
+    EXPECT_TRUE(result(16) == serial) << type;
+#pragma omp parallel num_threads(2)
+#pragma omp master
+    EXPECT_TRUE(result(4) == serial) << type << " inside a region";
+    omp_set_num_threads(default_threads);
+  }
+}
+#endif
+
+TEST(Factorize, StorageIsKeptOnlyWhileItFits) {
+  Factored f(random_matrix(-2, grid(5, 5)));
+  const double* const first = std::get<FactorValues<double>>(f.factor.values).lnz.data();
+  allocate_factor(f.analysis, FactorKind::of(MatrixType::real_definite, true, false), f.factor);
+  EXPECT_EQ(std::get<FactorValues<double>>(f.factor.values).lnz.data(), first);
+  EXPECT_TRUE(f.factor.pivot.empty());
+  allocate_factor(f.analysis, FactorKind::of(MatrixType::real_indefinite, true, true), f.factor);
+  EXPECT_EQ(std::get<FactorValues<float>>(f.factor.values).lnz.size(), f.analysis.supernodes.xlnz.back());
+}
+
+}  // namespace
+}  // namespace tessolv::test
