@@ -1,0 +1,77 @@
+#include "analysis/pivot_ordering.hpp"
+
+#include <cmath>
+
+#include "ordering/minimum_degree.hpp"
+#include "sparse/bitvec.hpp"
+#include "sparse/cycles.hpp"
+#include "sparse/permutation.hpp"
+#include "sparse/pivot_blocks.hpp"
+#include "sparse/structure.hpp"
+
+namespace tessolv {
+namespace {
+
+// Turns each pair whose diagonal entries can both be pivots into two 1×1 pivots, which the ordering may then part.
+void release_sound_pairs(CsrView<double> upper, std::span<const Index> order, bitvec& singles) {
+  constexpr double negligible = 1e-8;
+  const auto has_pivot = [&](Index i) {
+    const Index k = find_entry(upper, i, i);
+    return k != none && std::abs(upper.a[k]) > negligible;
+  };
+  for (Index k = 0; k < upper.rows; ++k) {
+    if (is_set(singles, k)) continue;
+    const Index first = k++;
+    if (!has_pivot(order[first]) || !has_pivot(order[k])) continue;
+    set_bit(singles, first);
+    set_bit(singles, k);
+  }
+}
+
+// Ranges of places in an order of the nodes, as ranges of the positions that those nodes take.
+std::vector<Range> expand_ranges(std::vector<Range> ranges, std::span<const Index> nodes,
+                                 std::span<const Index> node_start) {
+  std::vector<Index> start(nodes.size() + 1, 0);
+  for (std::size_t q = 0; q < nodes.size(); ++q) start[q + 1] = start[q] + (node_start[nodes[q] + 1] - node_start[nodes[q]]);
+  for (Range& range : ranges) range = {start[range.first], start[range.last + 1] - 1};
+  return ranges;
+}
+
+}  // namespace
+
+Ordering order_pattern(PatternView a, const AnalysisSettings& settings) {
+  const Index n = a.rows;
+  const Pattern graph = adjacency(a);
+  Ordering order;
+  if (n == 0 || (settings.ordering == OrderingMethod::nested_dissection && n <= largest_undissected_graph)) {
+    order.perm = order.iperm = identity_permutation(n);
+  } else if (settings.ordering == OrderingMethod::nested_dissection) {
+    order = gepmetis_tessolv_(graph.view(), settings.npart, settings.threaded_dissection, settings.nproc);
+  } else if (settings.ordering == OrderingMethod::constrained_minimum_degree) {
+    order = gepcmd_tessolv_(graph.view(), settings.npart);
+  } else {
+    order.perm.resize(n);
+    order.iperm.resize(n);
+    gepmmd_tessolv_(graph.view(), order.perm, order.iperm);
+  }
+  if (order.ddist.empty()) order.ddist.push_back({0, n - 1});
+  return order;
+}
+
+PivotOrder order_matched_pivots(CsrView<double> upper, std::span<const Index> matching,
+                                const AnalysisSettings& settings) {
+  const auto singles = new_bitvec(upper.rows);
+  const std::vector<Index> paired = place_pivots(*cycles_of(matching), FixedPoints::first, *singles);
+  release_sound_pairs(upper, paired, *singles);
+
+  const std::vector<Index> node_start = node_starts(*singles);
+  const Ordering nodes = order_pattern(condense_pairs(upper, node_start, inverse_of(paired)).view(), settings);
+
+  PivotOrder result{.perm = expand_nodes(nodes.perm, node_start, *singles)};
+  result.singles = permuted(*singles, inverse_of(result.perm));
+  result.subtrees = expand_ranges(nodes.ddist, nodes.perm, node_start);
+  compose(result.perm, paired);
+  return result;
+}
+
+}  // namespace tessolv
