@@ -4,5 +4,8 @@
 
 #include "tessolv/export.h"
 #include "tessolv/kernels/analysis.h"
+#include "tessolv/kernels/containers.h"
+#include "tessolv/kernels/matching.h"
+#include "tessolv/kernels/sparse_matrix.h"
 
 #endif
