@@ -32,7 +32,8 @@ void release_sound_pairs(CsrView<double> upper, std::span<const Index> order, bi
 std::vector<Range> expand_ranges(std::vector<Range> ranges, std::span<const Index> nodes,
                                  std::span<const Index> node_start) {
   std::vector<Index> start(nodes.size() + 1, 0);
-  for (std::size_t q = 0; q < nodes.size(); ++q) start[q + 1] = start[q] + (node_start[nodes[q] + 1] - node_start[nodes[q]]);
+  for (std::size_t q = 0; q < nodes.size(); ++q)
+    start[q + 1] = start[q] + (node_start[nodes[q] + 1] - node_start[nodes[q]]);
   for (Range& range : ranges) range = {start[range.first], start[range.last + 1] - 1};
   return ranges;
 }
@@ -45,10 +46,8 @@ Ordering order_pattern(PatternView a, const AnalysisSettings& settings) {
   Ordering order;
   if (n == 0 || (settings.ordering == OrderingMethod::nested_dissection && n <= largest_undissected_graph)) {
     order.perm = order.iperm = identity_permutation(n);
-  } else if (settings.ordering == OrderingMethod::nested_dissection) {
-    order = gepmetis_tessolv_(graph.view(), settings.npart, settings.threaded_dissection, settings.nproc);
-  } else if (settings.ordering == OrderingMethod::constrained_minimum_degree) {
-    order = gepcmd_tessolv_(graph.view(), settings.npart);
+  } else if (settings.ordering != OrderingMethod::minimum_degree) {
+    throw Failure(Error::reordering, 1);
   } else {
     order.perm.resize(n);
     order.iperm.resize(n);

@@ -1,4 +1,5 @@
-/* Weighted matchings, scalings and orderings with 2x2 pivots, on the matrix of sparse_matrix.h. Indices count from 0. */
+/* Weighted matchings, scalings and orderings with 2x2 pivots, on the matrix of sparse_matrix.h. Indices count from 0.
+ */
 #ifndef TESSOLV_KERNELS_MATCHING_H
 #define TESSOLV_KERNELS_MATCHING_H
 
@@ -14,8 +15,10 @@ TESSOLV_API int AUXLTSLV_smat_guess_constraint_size(const AUXLTSLV_smat* A);
 TESSOLV_API AUXLTSLV_smat* AUXLTSLV_smat_copy_log_to_full(const AUXLTSLV_smat* B);
 
 /* The matching of largest weight: match receives the row of each column, or -1; a square one is completed to a
- * permutation. The duals have u[i] + v[j] >= w(i, j), with equality where matched. If use_v, v holds those to start from. */
-TESSOLV_API void AUXLTSLV_smat_maxmatching(const AUXLTSLV_smat* W, AUXLTSLV_perm* match, double* u, double* v, int use_v);
+ * permutation. The duals have u[i] + v[j] >= w(i, j), with equality where matched. If use_v, v holds those to start
+ * from. */
+TESSOLV_API void AUXLTSLV_smat_maxmatching(const AUXLTSLV_smat* W, AUXLTSLV_perm* match, double* u, double* v,
+                                           int use_v);
 
 /* The same for the largest product of moduli. On return u and v are the logarithms of the row and column factors that
  * make the matched moduli 1 and no other larger; all are 0 if they would overflow. */
@@ -34,12 +37,14 @@ TESSOLV_API void AUXLTSLV_adapt_symscaling_greater(int m, int n, int start, doub
 /* Factors d that bring the largest modulus of each row of a symmetric matrix to 1. Every diagonal must be stored. */
 TESSOLV_API void AUXLTSLV_smat_equilibrate_ts(const AUXLTSLV_smat* A, double* d);
 
-/* The graph of A plus its transpose, with ascending lists. An array that is NULL is allocated, for the caller to free. */
+/* The graph of A plus its transpose, with ascending lists. An array that is NULL is allocated, for the caller to free.
+ */
 TESSOLV_API void AUXLTSLV_smat_build_adjacency(const AUXLTSLV_smat* A, int** xadj, int** adjncy);
 
 /* Fill-reducing orderings of that graph: p receives the position of each vertex. They return 1, or 0 on failure.
  * The last also writes the first and last position of each subdomain to ddist, and their number of ints to ddist->n;
- * use_copy_b = 1 selects METIS_NodeND_tessolv. Up to 8 vertices keep their order, with ddist = 0, m - 1, m, m and n = 1. */
+ * use_copy_b = 1 selects METIS_NodeND_tessolv. Up to 8 vertices keep their order, with ddist = 0, m - 1, m, m and n
+ * = 1. */
 TESSOLV_API int AUXLTSLV_smat_reordering_gepmmd(const AUXLTSLV_smat* A, AUXLTSLV_perm* p);
 TESSOLV_API int AUXLTSLV_smat_reordering_gepcmd(const AUXLTSLV_smat* A, AUXLTSLV_perm* p, int part_count);
 TESSOLV_API int AUXLTSLV_smat_reordering_metis_ddist(const AUXLTSLV_smat* A, AUXLTSLV_perm* p, int ndomains,

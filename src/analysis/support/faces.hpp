@@ -1,4 +1,5 @@
-// What the exported support routines share: their preconditions, and the AUXLTSLV_smat record as a view and as a result.
+// What the exported support routines share: their preconditions, and the AUXLTSLV_smat record as a view and as a
+// result.
 #pragma once
 
 #include <span>

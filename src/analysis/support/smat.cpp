@@ -132,7 +132,8 @@ int AUXLTSLV_smat_check_diagonal(const AUXLTSLV_smat* A) {
 }
 
 int AUXLTSLV_smat_check_symmetry(const AUXLTSLV_smat* A) {
-  return !A->sym || every_row(*A, [](Index i, std::span<Index> row) { return row.empty() || std::ranges::min(row) >= i; });
+  return !A->sym ||
+         every_row(*A, [](Index i, std::span<Index> row) { return row.empty() || std::ranges::min(row) >= i; });
 }
 
 // The rows are read only once their starts have proved sound.
@@ -142,7 +143,9 @@ int AUXLTSLV_smat_is_consistent(const AUXLTSLV_smat* A) {
 }
 
 void AUXLTSLV_sort_row(AUXLTSLV_smat* A, int i, int with_values) {
-  or_abort([&] { sort_row({A->ja + A->ia[i], A->ja + A->ia[i + 1]}, with_values && A->a ? A->a + A->ia[i] : nullptr); });
+  or_abort([&] {
+    sort_row({A->ja + A->ia[i], A->ja + A->ia[i + 1]}, with_values && A->a ? A->a + A->ia[i] : nullptr);
+  });
 }
 
 void AUXLTSLV_smat_get_diag(const AUXLTSLV_smat* A, double* d) {
