@@ -1,8 +1,8 @@
 // The solution of A·X = B with a stored factor.
 #pragma once
 
-#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "analysis/analysis.hpp"
 #include "base/buffer.hpp"
@@ -21,6 +21,20 @@ struct SolveOptions {
   bool trace = false;    // refinement and CGS/CG print a line for each step
 };
 
+// Memory that outlives a call, and holds values of whichever scalar the next call needs.
+class Workspace {
+ public:
+  // Room for `count` values, aligned to a cache line. What it held is lost.
+  template <class T>
+  T* hold(Offset count) {
+    floats_.ensure(count * Offset{sizeof(T) / sizeof(float)});
+    return static_cast<T*>(static_cast<void*>(floats_.data()));
+  }
+
+ private:
+  Buffer<float> floats_;
+};
+
 struct SweepPlan;
 
 // The block "WORK_R0": what the solves of one analysis keep between calls, so that a repeated solve allocates nothing.
@@ -28,8 +42,8 @@ struct SweepPlan;
 struct SolveWork {
   std::shared_ptr<const SweepPlan> plan;             // of the threaded sweeps
   std::vector<Index> row_position, column_position;  // the inverses of Analysis::row_of and Analysis::perm
-  Buffer<std::byte> sides;                           // the right-hand sides in the factor's order
-  Buffer<std::byte> vectors;                         // of the refinement and of CGS/CG
+  Workspace sides;                           // the right-hand sides in the factor's order
+  Workspace vectors;                         // of the refinement and of CGS/CG
 };
 
 // All that a solve needs beside its right-hand sides.

@@ -1,0 +1,330 @@
+// All right-hand sides advance together, each with its own scalars, and the worst one decides when to stop. A column
+// that has no residual left is frozen: its vectors are zero from then on, and no test looks at it.
+#include "solve/iteration.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "base/config.hpp"
+#include "base/trace.hpp"
+#include "solve/products.hpp"
+#include "solve/vectors.hpp"
+
+namespace tessolv {
+namespace {
+
+using Code = IterationCode;
+using Verdict = std::optional<Code>;  // nothing while the iteration goes on
+
+constexpr double divergence_bound = 10000;
+constexpr double largest_quotient = 1e15, smallest_beta = 1e-45, smallest_alpha = 1e-10;
+// The 32-bit Linux build takes the unit of the x87's extended precision.
+constexpr double cg_epsilon = sizeof(void*) == 4 && !macos_variant ? 0x1p-63 : 0x1p-52;
+
+// The stopping tests on μ, the size of a step relative to the first solution.
+class StoppingTests {
+ public:
+  explicit StoppingTests(const IterationSettings& settings) : settings_(settings) {}
+
+  Verdict operator()(double mu, int count, bool at_checkpoint) {
+    if (mu < settings_.tolerance) return Code::converged;
+    if (!(mu <= divergence_bound)) return Code::diverged;
+    best_ = std::min(best_, mu);
+    if (at_checkpoint && best_ > std::sqrt(settings_.tolerance)) return Code::stagnated;
+    if (count >= settings_.budget) return Code::out_of_budget;
+    return {};
+  }
+
+ private:
+  const IterationSettings& settings_;
+  double best_ = divergence_bound;
+};
+
+// A·X = B with its preconditioner M, and the columns that are still being iterated.
+template <class T>
+class PreconditionedSystem {
+ protected:
+  // `blocks` work blocks of n × nb values are set aside.
+  PreconditionedSystem(const SolveContext& context, const InputMatrix& matrix, const IterationSettings& settings,
+                       Index nb, const T* b, T* x, int blocks)
+      : context(context),
+        matrix(matrix),
+        settings(settings),
+        threads(context.options.threads),
+        nb(nb),
+        n(matrix.n()),
+        b(b),
+        x(x),
+        nu(nb),
+        live(nb, true),
+        blocks_(context.work.vectors.hold<T>(blocks * n * nb)) {
+    for (Index k = 0; k < nb; ++k) nu[k] = squared_norm(threads, n, x + k * n);
+  }
+
+  T* block(int number) const { return blocks_ + number * n * nb; }
+  void multiply(const T* from, T* to) const { amuxy_tessolv_(matrix, context.options, nb, from, to); }
+  void residual(T* to) const { amuxy_res_tessolv_(matrix, context.options, nb, x, b, to); }
+  void precondition(const T* from, T* to) const { solve_tessolv_(context, nb, from, to); }
+
+  // Freezes the columns in which `r` is zero.
+  void freeze_solved(const T* r) {
+    for (Index k = 0; k < nb; ++k) live[k] = std::any_of(r + k * n, r + (k + 1) * n, [](T v) { return v != T{}; });
+  }
+
+  // max ‖v_k‖ / ‖x0_k‖ over the live columns; not a number if any of them is not.
+  double measure(const T* v) const {
+    double worst = 0;
+    for (Index k = 0; k < nb; ++k) {
+      const double quotient = live[k] ? squared_norm(threads, n, v + k * n) / nu[k] : 0;
+      if (std::isnan(quotient) || quotient > worst) worst = quotient;
+    }
+    return std::sqrt(worst);
+  }
+
+  // Whether column k, with this preconditioned residual, may survive a breakdown as solved.
+  bool is_solved(Index k, const T* r) const {
+    return std::sqrt(squared_norm(threads, n, r + k * n)) <= settings.tolerance * std::sqrt(nu[k]);
+  }
+
+  void freeze(Index k, std::initializer_list<T*> vectors) {
+    live[k] = false;
+    for (T* const v : vectors) clear_vector(threads, n, v + k * n);
+  }
+
+  void trace(std::string_view format, std::initializer_list<double> values) const {
+    wr_test_cgs_(format, values, context.options.trace);
+  }
+
+  const SolveContext& context;
+  const InputMatrix& matrix;
+  const IterationSettings& settings;
+  const int threads;
+  const Index nb;
+  const Offset n;
+  const T* const b;
+  T* const x;
+  std::vector<double> nu;  // ‖x0_k‖²
+  std::vector<bool> live;
+
+ private:
+  T* const blocks_;
+};
+
+// Conjugate gradients squared on M⁻¹·A·x = M⁻¹·b. No inner product conjugates.
+template <class T>
+class Cgs : PreconditionedSystem<T> {
+  using System = PreconditionedSystem<T>;
+  using System::b, System::x, System::n, System::nb, System::live, System::threads, System::settings;
+
+ public:
+  Cgs(const SolveContext& context, const InputMatrix& matrix, const IterationSettings& settings, Index nb, const T* b,
+      T* x)
+      : System(context, matrix, settings, nb, b, x, 6), columns_(nb) {}
+
+  IterationResult run() {
+    if (const std::optional<IterationResult> result = start()) return *result;
+    cgs_i_();
+    StoppingTests tests(settings);
+    for (int count = 1;; ++count) {
+      if (const Verdict breakdown = cgs_a_(count == 1)) return {*breakdown, count};
+      apply(p_, v_);
+      if (const Verdict breakdown = cgs_b_()) return {*breakdown, count};
+      const double mu = this->measure(v_);
+      this->trace(is_complex<T> ? "(' cgs-iteration:',f3.0,e12.3)" : "(' cgs-iteration:',f4.0,e12.3)",
+                  {1.0 * count, mu});
+      if (const Verdict verdict = tests(mu, count, count == settings.checkpoint)) return {*verdict, count};
+      apply(v_, product_);
+      add_multiple(threads, n * nb, -1, product_, r_);
+    }
+  }
+
+ private:
+  struct Column {
+    const T* shadow;
+    T rho, beta;
+  };
+
+  // to := M⁻¹·A·from
+  void apply(const T* from, T* to) const {
+    this->multiply(from, product_);
+    this->precondition(product_, to);
+  }
+
+  // Forms the first residual, and returns a result if that settles the matter.
+  std::optional<IterationResult> start() {
+    if constexpr (is_complex<T> && !macos_variant) {
+      // From x = 0, whose preconditioned residual is the first solution.
+      copy_vector(threads, n * nb, x, r_);
+      clear_vector(threads, n * nb, x);
+      this->freeze_solved(r_);
+    } else {
+      this->residual(r_);
+      this->precondition(r_, r_);
+      this->freeze_solved(r_);
+      const double mu = this->measure(r_);
+      this->trace("(' cgs-init:',f4.0,2(e12.3))", {0, mu, settings.tolerance});
+      if (!std::isfinite(mu)) return IterationResult{Code::diverged, 0};
+      if (mu < settings.tolerance) {
+        add_multiple(threads, n * nb, 1, r_, x);
+        return IterationResult{Code::converged, 1};
+      }
+    }
+    return {};
+  }
+
+  // Clears p and q and chooses the shadow vectors. One that is orthogonal to r would stop the iteration before it has
+  // begun; conj(r) never is.
+  void cgs_i_() {
+    clear_vector(threads, n * nb, p_);
+    clear_vector(threads, n * nb, q_);
+    for (Index k = 0; k < nb; ++k) {
+      const T* const r = r_ + k * n;
+      T* const own = own_shadow_ + k * n;
+      if (macos_variant) copy_vector(threads, n, r, own);
+      columns_[k].shadow = macos_variant ? own : b + k * n;
+      if (live[k] && dot(threads, n, r, columns_[k].shadow) == T{}) {
+        for_each_element(threads, n, [=](Offset i) { own[i] = conj_if(r[i]); });
+        columns_[k].shadow = own;
+      }
+    }
+  }
+
+  // β := ρ/ρ_old and p := r + β·(2q + β·p)
+  Verdict cgs_a_(bool first) {
+    return for_each_live([&](Column& column, Offset at) -> Verdict {
+      const T *const r = r_ + at, *const q = q_ + at;
+      T* const p = p_ + at;
+      const T rho_old = std::exchange(column.rho, dot(threads, n, r, column.shadow));
+      if (!first) {
+        if (std::abs(column.rho) > largest_quotient * std::abs(rho_old)) return Code::beta_too_large;
+        column.beta = divide(column.rho, rho_old);
+        if (std::abs(column.beta) < smallest_beta) return Code::beta_too_small;
+      }
+      for_each_element(threads, n, [=, beta = column.beta](Offset i) { p[i] = r[i] + beta * (2.0 * q[i] + beta * p[i]); });
+      return {};
+    });
+  }
+
+  // α := ρ/σ, q := u − α·v and x := x + s, where u = r + β·q and s = α·(2u − α·v). The step s replaces v.
+  Verdict cgs_b_() {
+    return for_each_live([&](const Column& column, Offset at) -> Verdict {
+      const T* const r = r_ + at;
+      T *const q = q_ + at, *const v = v_ + at, *const solution = x + at;
+      const T sigma = dot(threads, n, v, column.shadow);
+      if (std::abs(column.rho) > largest_quotient * std::abs(sigma)) return Code::alpha_too_large;
+      const T alpha = divide(column.rho, sigma), beta = column.beta;
+      if (std::abs(alpha) < smallest_alpha) return Code::alpha_too_small;
+      for_each_element(threads, n, [=](Offset i) {
+        const T u = r[i] + beta * q[i], t = alpha * v[i];
+        q[i] = u - t;
+        v[i] = alpha * (2.0 * u - t);
+        solution[i] += v[i];
+      });
+      return {};
+    });
+  }
+
+  // Runs a step on each live column, up to the first breakdown in one that is not solved.
+  template <class Step>
+  Verdict for_each_live(Step&& step) {
+    for (Index k = 0; k < nb; ++k) {
+      const Verdict breakdown = live[k] ? step(columns_[k], k * n) : Verdict{};
+      if (!breakdown) continue;
+      if (!this->is_solved(k, r_)) return breakdown;
+      this->freeze(k, {p_, v_});
+    }
+    return {};
+  }
+
+  T* const r_ = this->block(0);  // the preconditioned residual
+  T* const p_ = this->block(1);
+  T* const q_ = this->block(2);
+  T* const v_ = this->block(3);
+  T* const product_ = this->block(4);
+  T* const own_shadow_ = this->block(5);
+  std::vector<Column> columns_;
+};
+
+// Preconditioned conjugate gradients. Its count starts at 1, and is 0 if no column has any residual left.
+class Cg : PreconditionedSystem<double> {
+ public:
+  Cg(const SolveContext& context, const InputMatrix& matrix, const IterationSettings& settings, Index nb,
+     const double* b, double* x)
+      : PreconditionedSystem(context, matrix, settings, nb, b, x, 4), rho_(nb) {}
+
+  IterationResult run() {
+    residual(r_);
+    freeze_solved(r_);
+    clear_vector(threads, n * nb, p_);
+    double largest = 0;
+    for (const double value : nu) largest = std::max(largest, value);
+    trace("(' cg-iteration:',2e12.3)", {settings.tolerance, std::sqrt(largest)});
+
+    StoppingTests tests(settings);
+    for (int count = 1;;) {
+      precondition(r_, z_);
+      cgstep1_();
+      multiply(p_, q_);
+      if (const Verdict breakdown = cgstep2_()) return {*breakdown, count};
+      count = std::find(live.begin(), live.end(), true) == live.end() ? 0 : count + 1;
+      const double mu = measure(z_);
+      trace("(' cg-iteration:',f4.0,e12.3)", {1.0 * count, mu});
+      if (count == 0) return {Code::converged, 0};
+      if (const Verdict verdict = tests(mu, count, count >= settings.checkpoint)) return {*verdict, count};
+    }
+  }
+
+ private:
+  // ρ := (z, r) and p := z + (ρ/ρ_old)·p
+  void cgstep1_() {
+    for (Index k = 0; k < nb; ++k) {
+      if (!live[k]) continue;
+      const double rho_old = std::exchange(rho_[k], dot(threads, n, z_ + k * n, r_ + k * n));
+      scale_and_add(threads, n, rho_old != 0 ? rho_[k] / rho_old : 1, p_ + k * n, z_ + k * n);
+    }
+  }
+
+  // α := ρ/(p, q), x := x + α·p and r := r − α·q
+  Verdict cgstep2_() {
+    for (Index k = 0; k < nb; ++k) {
+      if (!live[k]) continue;
+      const double curvature = dot(threads, n, p_ + k * n, q_ + k * n);
+      if (100 * cg_epsilon * std::abs(rho_[k]) >= std::abs(curvature)) {
+        if (!is_solved(k, z_)) return Code::alpha_too_large;
+        freeze(k, {r_, p_});
+      } else {
+        const double alpha = rho_[k] / curvature;
+        add_multiple(threads, n, alpha, p_ + k * n, x + k * n);
+        add_multiple(threads, n, -alpha, q_ + k * n, r_ + k * n);
+      }
+    }
+    return {};
+  }
+
+  double* const r_ = block(0);  // b − A·x
+  double* const z_ = block(1);  // M⁻¹·r
+  double* const p_ = block(2);
+  double* const q_ = block(3);  // A·p
+  std::vector<double> rho_;
+};
+
+IterationResult c_pre_cgs_tessolv_(const SolveContext& context, const InputMatrix& matrix,
+                                   const IterationSettings& settings, Index nb, const void* b, void* x) {
+  return Cgs(context, matrix, settings, nb, static_cast<const Complex*>(b), static_cast<Complex*>(x)).run();
+}
+
+}  // namespace
+
+IterationResult pre_cgs_tessolv_(const SolveContext& context, const InputMatrix& matrix,
+                                 const IterationSettings& settings, Index nb, const void* b, void* x) {
+  if (has_complex_values(matrix.type)) return c_pre_cgs_tessolv_(context, matrix, settings, nb, b, x);
+  const auto* const rhs = static_cast<const double*>(b);
+  auto* const solution = static_cast<double*>(x);
+  if (std::abs(settings.selector) == 2) return Cg(context, matrix, settings, nb, rhs, solution).run();
+  return Cgs(context, matrix, settings, nb, rhs, solution).run();
+}
+
+}  // namespace tessolv
