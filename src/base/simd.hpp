@@ -1,0 +1,57 @@
+// Kernels written once on vectors of any length, compiled for each instruction set, and chosen when the library runs.
+// The build itself assumes nothing beyond the compiler's baseline.
+#pragma once
+
+#include <cstring>
+
+// A kernel and all that it calls must be inlined into the entry that names the instruction set.
+#define TESSOLV_INLINE [[gnu::always_inline]] inline
+#define TESSOLV_INLINE_LAMBDA __attribute__((always_inline))
+
+#if defined(__x86_64__) || defined(__i386__)
+#define TESSOLV_X86 1
+#define TESSOLV_TARGET(features) [[gnu::target(features)]]
+#else
+#define TESSOLV_X86 0
+#define TESSOLV_TARGET(features)
+#endif
+
+namespace tessolv {
+
+// The value is the length of a vector in bytes.
+enum class Simd : int { baseline = 16, avx2 = 32, avx512 = 64 };
+
+inline Simd best_simd() {
+#if TESSOLV_X86
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    return __builtin_cpu_supports("avx512f") ? Simd::avx512 : Simd::avx2;
+#endif
+  return Simd::baseline;
+}
+
+template <class Real, int bytes>
+struct Lanes {
+  typedef Real Vector __attribute__((vector_size(bytes)));
+  static constexpr int count = bytes / static_cast<int>(sizeof(Real));
+
+  // Vectors travel by reference: by value, their calling convention would depend on the instruction set.
+  TESSOLV_INLINE static void load(Vector& v, const Real* from) { std::memcpy(&v, from, bytes); }
+  TESSOLV_INLINE static void store(const Vector& v, Real* to) { std::memcpy(to, &v, bytes); }
+};
+
+// The entries of Kernel<bytes>::run, a TESSOLV_INLINE function of the given signature.
+template <template <int> class Kernel, class Signature>
+class SimdEntries;
+
+template <template <int> class Kernel, class... Arguments>
+class SimdEntries<Kernel, void(Arguments...)> {
+ public:
+  static auto of(Simd simd) { return simd == Simd::avx512 ? avx512 : simd == Simd::avx2 ? avx2 : baseline; }
+
+ private:
+  static void baseline(Arguments... arguments) { Kernel<16>::run(arguments...); }
+  TESSOLV_TARGET("avx2,fma") static void avx2(Arguments... arguments) { Kernel<32>::run(arguments...); }
+  TESSOLV_TARGET("avx512f,fma") static void avx512(Arguments... arguments) { Kernel<64>::run(arguments...); }
+};
+
+}  // namespace tessolv
