@@ -58,9 +58,11 @@ struct OneSide {
   static constexpr int step = L::count / parts<T>, group = PanelKernels<T>::group;
   static constexpr auto lanes = std::make_integer_sequence<int, L::count>{};
 
+  // The real (0) or imaginary (1) part of each x(rows[i]), in all the lanes of that value.
   template <int... lane>
-  TESSOLV_INLINE static void gather(Vector& v, const T* x, const Index* rows, std::integer_sequence<int, lane...>) {
-    v = Vector{reals(x + rows[lane / parts<T>])[lane % parts<T>]...};
+  TESSOLV_INLINE static void gather(Vector& v, const T* x, const Index* rows, int part, std::integer_sequence<int, lane...>) {
+    const Vector gathered{reals(x + rows[lane / parts<T>])[part]...};
+    std::memcpy(&v, &gathered, sizeof v);
   }
 
   template <int width>
@@ -93,12 +95,6 @@ struct OneSide {
     }
   }
 
-  template <int... lane>
-  TESSOLV_INLINE static void split(Vector& re, Vector& im, const Vector& v, std::integer_sequence<int, lane...>) {
-    re = Vector{v[lane & ~1]...};
-    im = Vector{v[lane | 1]...};
-  }
-
   // The sum of the lanes of p + i·q, or of conj(p) + i·conj(q).
   TESSOLV_INLINE static T total(Vector (&sum)[parts<T>], bool conjugate) {
     if constexpr (is_complex<T>) join(sum[0], sum[1], Real{conjugate ? -1.0 : 1.0}, lanes);
@@ -117,9 +113,8 @@ struct OneSide {
     Vector sum[width][parts<T>] = {};
     Index i = 0;
     for (; i + step <= height; i += step) {
-      Vector known[parts<T>] = {};
-      gather(known[0], x, rows + i, lanes);
-      if constexpr (is_complex<T>) split(known[0], known[1], Vector(known[0]), lanes);
+      Vector known[parts<T>];
+      unrolled<parts<T>>([&](int part) TESSOLV_INLINE_LAMBDA { gather(known[part], x, rows + i, part, lanes); });
       unrolled<width>([&](int j) TESSOLV_INLINE_LAMBDA {
         Vector column;
         L::load(column, reals(a + j * stride + i));
