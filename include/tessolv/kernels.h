@@ -7,5 +7,6 @@
 #include "tessolv/kernels/containers.h"
 #include "tessolv/kernels/matching.h"
 #include "tessolv/kernels/sparse_matrix.h"
+#include "tessolv/kernels/vectors.h"
 
 #endif

@@ -203,7 +203,8 @@ class Cgs : PreconditionedSystem<T> {
         column.beta = divide(column.rho, rho_old);
         if (std::abs(column.beta) < smallest_beta) return Code::beta_too_small;
       }
-      for_each_element(threads, n, [=, beta = column.beta](Offset i) { p[i] = r[i] + beta * (2.0 * q[i] + beta * p[i]); });
+      for_each_element(threads, n,
+                       [=, beta = column.beta](Offset i) { p[i] = r[i] + beta * (2.0 * q[i] + beta * p[i]); });
       return {};
     });
   }

@@ -58,15 +58,9 @@ struct OneSide {
   static constexpr int step = L::count / parts<T>, group = PanelKernels<T>::group;
   static constexpr auto lanes = std::make_integer_sequence<int, L::count>{};
 
-  // The real (0) or imaginary (1) part of each x(rows[i]), in all the lanes of that value.
-  template <int... lane>
-  TESSOLV_INLINE static void gather(Vector& v, const T* x, const Index* rows, int part, std::integer_sequence<int, lane...>) {
-    const Vector gathered{reals(x + rows[lane / parts<T>])[part]...};
-    std::memcpy(&v, &gathered, sizeof v);
-  }
-
   template <int width>
-  TESSOLV_INLINE static void push_group(const T* a, Offset stride, Index height, const Index* rows, const T* own, T* x) {
+  TESSOLV_INLINE static void push_group(const T* a, Offset stride, Index height, const Index* rows, const T* own,
+                                        T* x) {
     T factor[width];
     unrolled<width>([&](int j) TESSOLV_INLINE_LAMBDA { factor[j] = own[j]; });
     Index i = 0;
@@ -107,19 +101,19 @@ struct OneSide {
     }
   }
 
-  template <int width>
+  template <int width, int... lane>
   TESSOLV_INLINE static void pull_group(const T* a, Offset stride, Index height, const Index* rows, T* own, const T* x,
-                                        bool conjugate) {
+                                        bool conjugate, std::integer_sequence<int, lane...>) {
     Vector sum[width][parts<T>] = {};
     Index i = 0;
     for (; i + step <= height; i += step) {
-      Vector known[parts<T>];
-      unrolled<parts<T>>([&](int part) TESSOLV_INLINE_LAMBDA { gather(known[part], x, rows + i, part, lanes); });
+      const Vector re{std::real(x[rows[i + lane / parts<T>]])...}, im{std::imag(x[rows[i + lane / parts<T>]])...};
       unrolled<width>([&](int j) TESSOLV_INLINE_LAMBDA {
         Vector column;
         L::load(column, reals(a + j * stride + i));
         prefetch(a + j * stride + i, -group * stride);
-        unrolled<parts<T>>([&](int part) TESSOLV_INLINE_LAMBDA { sum[j][part] += column * known[part]; });
+        sum[j][0] += column * re;
+        if constexpr (is_complex<T>) sum[j][1] += column * im;
       });
     }
     T result[width];
@@ -147,7 +141,7 @@ struct OneSide {
     for (Index end = a.columns; end > 0; end -= group) {
       with_size<group>(end, [&](auto width) TESSOLV_INLINE_LAMBDA {
         const Index j = end - width;
-        pull_group<width>(&a(0, j), a.stride, a.rows, rows, x.data + first + j, x.data, conjugate);
+        pull_group<width>(&a(0, j), a.stride, a.rows, rows, x.data + first + j, x.data, conjugate, lanes);
       });
     }
   }
@@ -188,7 +182,8 @@ struct ManySides {
     bool conjugate;
   };
 
-  // target(i) −= Σ A(i, k)·source(k) on `vectors` vectors from the real `at` of each row. fetch(k) prepares for later tiles.
+  // target(i) −= Σ A(i, k)·source(k) on `vectors` vectors from the real `at` of each row. fetch(k) prepares for later
+  // tiles.
   template <int height, int vectors>
   TESSOLV_INLINE static void tile(const Operand& a, Index at, auto target, auto source, auto fetch) {
     Vector sum[height * parts<T>][vectors] = {};
@@ -260,7 +255,9 @@ struct ManySides {
     for (Index i = 0; i < t.order; ++i) {
       T* const row = unknown(i);
       const Operand left{t.first + i * t.down, 0, t.across, i, t.conjugate};
-      if (i > 0) tiles<1>(left, x.count, [=](int) { return row; }, unknown, [](Index) {});
+      if (i > 0)
+        tiles<1>(
+            left, x.count, [=](int) { return row; }, unknown, [](Index) {});
       if (t.unit) continue;
       const T diagonal = left.first[i * t.across];
       scale(row, x.count, divide(T{1}, t.conjugate ? conj_if(diagonal) : diagonal));

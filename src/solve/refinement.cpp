@@ -10,8 +10,8 @@ namespace tessolv {
 namespace {
 
 constexpr int forced_steps = 2;
-constexpr int steps_of_grace = 3;        // in which the residual need not fall
-constexpr double contraction = 0.9;      // what a step must leave of the residual, at most
+constexpr int steps_of_grace = 3;         // in which the residual need not fall
+constexpr double contraction = 0.9;       // what a step must leave of the residual, at most
 constexpr double large_correction = 0.5;  // relative to the first solution
 
 // 1-norms over all columns together.

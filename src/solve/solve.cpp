@@ -14,7 +14,8 @@ namespace {
 // Below this many entries of the factor, waking the team costs more than it saves.
 constexpr Offset threaded_entries = 200'000, threaded_entries_for_many = 50'000;
 
-// Between the caller's order and the factor's, for the rows or for the columns of the matrix. Empty, it changes nothing.
+// Between the caller's order and the factor's, for the rows or for the columns of the matrix. Empty, it changes
+// nothing.
 struct Reordering {
   std::span<const Index> caller, position;  // inverse to each other
   std::span<const double> scale;            // by position
@@ -48,7 +49,8 @@ template <class T>
 void gather(int threads, const Reordering& order, DenseView<const WideOf<T>> b, Sides<T> sides) {
   const auto move = [](WideOf<T> from, T& to, double scale) { to = static_cast<T>(from * scale); };
   if (sides.count == 1) {  // by position, so that no two threads write to one cache line
-    for_each_element(threads, b.rows, [=](Offset i) { move(b.data[order.caller_at(i)], sides.data[i], order.scale_at(i)); });
+    for_each_element(threads, b.rows,
+                     [=](Offset i) { move(b.data[order.caller_at(i)], sides.data[i], order.scale_at(i)); });
     return;
   }
   if (b.columns < sides.count) clear_vector(threads, Offset{b.rows} * sides.count, sides.data);

@@ -42,8 +42,8 @@ struct SweepPlan;
 struct SolveWork {
   std::shared_ptr<const SweepPlan> plan;             // of the threaded sweeps
   std::vector<Index> row_position, column_position;  // the inverses of Analysis::row_of and Analysis::perm
-  Workspace sides;                           // the right-hand sides in the factor's order
-  Workspace vectors;                         // of the refinement and of CGS/CG
+  Workspace sides;                                   // the right-hand sides in the factor's order
+  Workspace vectors;                                 // of the refinement and of CGS/CG
 };
 
 // All that a solve needs beside its right-hand sides.

@@ -108,7 +108,9 @@ class Steps {
   }
 
   auto exchange(Index first) const {
-    return [x = x_, first](Index k, Index p) { std::swap_ranges(x.row(first + k), x.row(first + k + 1), x.row(first + p)); };
+    return [x = x_, first](Index k, Index p) {
+      std::swap_ranges(x.row(first + k), x.row(first + k + 1), x.row(first + p));
+    };
   }
 
   void push(const DenseView<const T>& a, const Index* rows, Index first) const {
@@ -120,7 +122,8 @@ class Steps {
 
   // Solves with the triangle of `count` columns from j, first to last or last to first. So a lower triangle is taken as
   // it stands going forward and transposed going backward, and an upper one the other way round.
-  void substitute(DenseView<const T> panel, Index j, Index count, Index first, Triangle triangle, Index direction) const {
+  void substitute(DenseView<const T> panel, Index j, Index count, Index first, Triangle triangle,
+                  Index direction) const {
     const bool unit = form != Form::cholesky && triangle == Triangle::lower;
     if (unit && count == 1) return;
     const Index start = direction > 0 ? j : j + count - 1;

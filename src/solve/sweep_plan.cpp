@@ -15,8 +15,8 @@ constexpr double supernode_overhead = 40;  // in entries of the factor that coul
 constexpr int jobs_per_thread = 4, strips_per_thread = 2, slices_per_thread = 3;
 constexpr int most_threads = 256;
 constexpr Index chain_width = 256;
-constexpr Index tall = 256;               // with fewer rows below it, a chain gains nothing from ending
-constexpr Offset least_share = 1 << 13;   // entries
+constexpr Index tall = 256;              // with fewer rows below it, a chain gains nothing from ending
+constexpr Offset least_share = 1 << 13;  // entries
 constexpr Index column_group = 8;
 
 Offset ceiling(Offset a, Offset b) { return (a + b - 1) / b; }
@@ -166,8 +166,9 @@ void share_far_rows(const Supernodes& tree, int threads, SweepPlan::Level& level
         level.slices.push_back({link, static_cast<Index>(j), static_cast<Index>(std::min(step, width - j))});
     }
   }
-  std::ranges::stable_sort(level.slices, std::greater{},
-                           [&](const SweepPlan::Slice& slice) { return Offset{far_rows(tree, slice.link)} * slice.count; });
+  std::ranges::stable_sort(level.slices, std::greater{}, [&](const SweepPlan::Slice& slice) {
+    return Offset{far_rows(tree, slice.link)} * slice.count;
+  });
 }
 
 }  // namespace

@@ -25,7 +25,9 @@ void pimovxy_(const int* n, const intptr_t* x, intptr_t* y) { copy_vector(defaul
 void pi4movxy_(const int* n, const int* x, int* y) { copy_vector(default_team(), *n, x, y); }
 
 void pvrmxay_(const int* n, const double* a, const double* x, double* y) { add_multiple(default_team(), *n, *a, x, y); }
-void pvrxayx_(const int* n, const double* a, double* x, const double* y) { scale_and_add(default_team(), *n, *a, x, y); }
+void pvrxayx_(const int* n, const double* a, double* x, const double* y) {
+  scale_and_add(default_team(), *n, *a, x, y);
+}
 void pvaxyrz_(const int* n, const double* x, const double* y, double* z) {
   for_each_element(default_team(), *n, [=](Offset i) { z[i] = x[i] + y[i]; });
 }
