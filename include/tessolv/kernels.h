@@ -5,6 +5,7 @@
 #include "tessolv/export.h"
 #include "tessolv/kernels/analysis.h"
 #include "tessolv/kernels/containers.h"
+#include "tessolv/kernels/dissection.h"
 #include "tessolv/kernels/matching.h"
 #include "tessolv/kernels/sparse_matrix.h"
 #include "tessolv/kernels/vectors.h"

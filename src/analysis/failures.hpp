@@ -5,7 +5,6 @@
 
 namespace tessolv {
 
-inline constexpr int ordering_failed = 1;            // with Error::reordering
 inline constexpr int structure_inconsistent = -180;  // with Error::reordering
 inline constexpr int structure_too_large = -182;     // with Error::overflow
 

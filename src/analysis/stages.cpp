@@ -8,6 +8,7 @@
 #include "analysis/updates.hpp"
 #include "base/clock.hpp"
 #include "ordering/minimum_degree.hpp"
+#include "ordering/ordering.hpp"
 #include "sparse/permutation.hpp"
 
 namespace tessolv {
@@ -35,14 +36,16 @@ Order ddist_init_tessolv_(const Matching& matching, OrderingMethod method) {
 }
 
 Order fill_reducing_order(const Pattern& graph, const AnalysisSettings& settings) {
-  Order order{std::vector<Index>(graph.rows())};
-  std::vector<Index> invp(graph.rows());
-  switch (settings.ordering) {
-    case OrderingMethod::minimum_degree: gepmmd_tessolv_(graph.view(), order.perm, invp); break;
-    case OrderingMethod::constrained_minimum_degree:
-    case OrderingMethod::nested_dissection: throw Failure(Error::reordering, ordering_failed);
+  if (settings.ordering == OrderingMethod::nested_dissection) {
+    Ordering dissection = gepmetis_tessolv_(graph.view(), settings.npart, settings.threaded_dissection, settings.nproc);
+    return {std::move(dissection.perm), std::move(dissection.ddist)};
   }
-  return order;
+  if (settings.ordering == OrderingMethod::constrained_minimum_degree)
+    return {gepcmd_tessolv_(graph.view(), settings.nproc).perm};
+
+  std::vector<Index> perm(graph.rows()), invp(graph.rows());
+  gepmmd_tessolv_(graph.view(), perm, invp);
+  return {std::move(perm)};
 }
 
 Order choose_order(MatrixType type, const Pattern& graph, const AnalysisSettings& settings, const Matching& matching) {

@@ -12,6 +12,8 @@
 
 namespace tessolv {
 
+inline constexpr int ordering_failed = 1;  // the code that goes with Error::reordering
+
 struct Ordering {
   std::vector<Index> perm;   // the vertex at each position
   std::vector<Index> iperm;  // the position of each vertex
@@ -46,12 +48,12 @@ Ordering METIS41TESSOLV_NodeND_tessolv(const PatternView& graph, const NDOptions
 Ordering METIS_NodeND_tessolv(const PatternView& graph, const NDOptions& options, int ndomains, int threads);
 
 // The nested dissection of the analysis: chooses the options by the longest row, and calls METIS_NodeND_tessolv if
-// `threaded_entry`, else METIS41TESSOLV_NodeND_tessolv. A lack of memory is thrown as Failure{Error::reordering, 1}.
+// `threaded_entry`, else METIS41TESSOLV_NodeND_tessolv. A lack of memory is thrown as Error::reordering.
 Ordering gepmetis_tessolv_(const PatternView& graph, int npart, bool threaded_entry, int threads);
 
 // Minimum degree with the interface of a decomposition into `nproc` domains held back to the end. If `release`, the
 // held-back vertices are then ordered by minimum degree too; else they follow in the decomposition's order.
-// A failure of METIS other than a lack of memory is thrown as Failure{Error::reordering, 1}.
+// A failure of METIS other than a lack of memory is thrown as Error::reordering.
 Ordering gepcmd_tessolv_(const PatternView& graph, int nproc, bool release = true);
 
 // The nested dissection of METIS itself. It fails as gepcmd_tessolv_ does.
