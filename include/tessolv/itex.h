@@ -9,11 +9,15 @@
 #ifndef TESSOLV_ITEX_H
 #define TESSOLV_ITEX_H
 
+#include "tessolv/itex/containers.h"
 #include "tessolv/itex/ldu.h"
 #include "tessolv/itex/linop.h"
+#include "tessolv/itex/perm.h"
 #include "tessolv/itex/precon.h"
 #include "tessolv/itex/runtime.h"
 #include "tessolv/itex/smat.h"
+#include "tessolv/itex/smat_utils.h"
+#include "tessolv/itex/sort.h"
 #include "tessolv/itex/vec.h"
 
 #endif

@@ -26,7 +26,7 @@ using CArray = std::unique_ptr<T[], Free>;
 template <class T>
 void resize_array(T*& array, std::size_t count) {
   if (count > std::numeric_limits<std::ptrdiff_t>::max() / sizeof(T)) throw std::bad_alloc();
-  void* const resized = std::realloc(array, std::max<std::size_t>(count, 1) * sizeof(T));
+  void* const resized = std::realloc(static_cast<void*>(array), std::max<std::size_t>(count, 1) * sizeof(T));
   if (!resized) throw std::bad_alloc();
   array = static_cast<T*>(resized);
 }

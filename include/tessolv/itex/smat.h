@@ -59,9 +59,9 @@ TESSOLV_API int smat_check_diagonal(const smat* A);
 TESSOLV_API int smat_is_consistent(const smat* A); /* all four */
 
 /* The entries in each row of the full matrix, of its upper triangle and of its lower triangle. */
-TESSOLV_API struct perm* smat_get_row_nnzs(const smat* A);
-TESSOLV_API struct perm* smat_get_row_nnzs_U(const smat* A);
-TESSOLV_API struct perm* smat_get_row_nnzs_L(const smat* A);
+TESSOLV_API perm* smat_get_row_nnzs(const smat* A);
+TESSOLV_API perm* smat_get_row_nnzs_U(const smat* A);
+TESSOLV_API perm* smat_get_row_nnzs_L(const smat* A);
 TESSOLV_API smat_col_index* smat_col_index_new(const smat* A);
 TESSOLV_API void smat_col_index_free(smat_col_index* index);
 

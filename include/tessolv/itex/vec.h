@@ -2,11 +2,9 @@
 #ifndef TESSOLV_ITEX_VEC_H
 #define TESSOLV_ITEX_VEC_H
 
-#include "tessolv/export.h"
+#include "tessolv/itex/perm.h"
 
 TESSOLV_BEGIN_C
-
-struct perm;
 
 typedef struct vec {
   int n;
@@ -47,12 +45,12 @@ TESSOLV_API vec* vec_copy_scale_vec(vec* dst, const vec* v, const vec* s);
 TESSOLV_API vec* vec_copy_scale_vec_squared(vec* dst, const vec* v, const vec* s);
 
 /* dst[p[i]] = src[i]; the inverse is dst[i] = src[p[i]]. The block forms move bs real entries at a time. */
-TESSOLV_API vec* vec_copy_permute(vec* dst, const vec* src, const struct perm* p);
-TESSOLV_API vec* vec_copy_permute_inverse(vec* dst, const vec* src, const struct perm* p);
-TESSOLV_API vec* vec_copy_block_permute(vec* dst, const vec* src, const struct perm* p, int bs);
-TESSOLV_API vec* vec_copy_block_permute_inverse(vec* dst, const vec* src, const struct perm* p, int bs);
-TESSOLV_API void vec_permute(vec* v, const struct perm* p);
-TESSOLV_API void vec_permute_inverse(vec* v, const struct perm* p);
+TESSOLV_API vec* vec_copy_permute(vec* dst, const vec* src, const perm* p);
+TESSOLV_API vec* vec_copy_permute_inverse(vec* dst, const vec* src, const perm* p);
+TESSOLV_API vec* vec_copy_block_permute(vec* dst, const vec* src, const perm* p, int bs);
+TESSOLV_API vec* vec_copy_block_permute_inverse(vec* dst, const vec* src, const perm* p, int bs);
+TESSOLV_API void vec_permute(vec* v, const perm* p);
+TESSOLV_API void vec_permute_inverse(vec* v, const perm* p);
 
 /* In place, entry by entry. */
 TESSOLV_API void vec_scale(vec* v, double alpha);

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "ITEX/corelib/matrix/memory.hpp"
+#include "sparse/owned.hpp"
 #include "tessolv/itex/runtime.h"
 
 int _itex_debug_level = tessolv::itex::status_level;
@@ -33,6 +33,12 @@ void write_line(const char* label, const char* format, std::va_list arguments) {
   std::vfprintf(stderr, format, arguments);
   std::fputc('\n', stderr);
   funlockfile(stderr);
+}
+
+// The bytes of a block, or 0 if there can be none that large. An empty block still has an address.
+std::size_t block_size(unsigned count, unsigned size) {
+  std::ptrdiff_t bytes;
+  return __builtin_mul_overflow(count, size, &bytes) ? 0 : std::max<std::size_t>(bytes, 1);
 }
 
 itex_timing now() {
@@ -99,9 +105,17 @@ void _itex_print_debug_msg(const char* format, ...) {
   va_end(arguments);
 }
 
-void* _itex_malloc(unsigned count, unsigned size) { return try_reallocate(nullptr, count, size); }
-void* _itex_calloc(unsigned count, unsigned size) { return try_allocate_zeroed(count, size); }
-void* _itex_realloc(void* block, unsigned count, unsigned size) { return try_reallocate(block, count, size); }
+void* _itex_malloc(unsigned count, unsigned size) { return _itex_realloc(nullptr, count, size); }
+
+void* _itex_calloc(unsigned count, unsigned size) {
+  const std::size_t bytes = block_size(count, size);
+  return bytes ? std::calloc(bytes, 1) : nullptr;
+}
+
+void* _itex_realloc(void* block, unsigned count, unsigned size) {
+  const std::size_t bytes = block_size(count, size);
+  return bytes ? std::realloc(block, bytes) : nullptr;
+}
 
 int start_timing(itex_timing* start) {
   *start = now();
@@ -119,7 +133,7 @@ void print_trace() {
   std::array<void*, 16> frames;
   const int count = backtrace(frames.data(), frames.size());
   std::printf("Obtained %d stack frames.\n", count);
-  const CArray<char*> descriptions(backtrace_symbols(frames.data(), count));
+  const tessolv::CArray<char*> descriptions(backtrace_symbols(frames.data(), count));
   for (int i = 0; descriptions && i < count; ++i) std::puts(descriptions[i]);
 }
 

@@ -74,6 +74,16 @@ SmatPtr copy_of(const smat& A) {
 
 SmatPtr structure_of(const smat& A) { return copy_pattern(A, {A.m, A.n, A.sym != 0, false, false}); }
 
+SmatPtr rearranged(const smat& A, const Rearranged& entries, Shape shape) {
+  shape.rows = entries.rows();
+  shape.columns = entries.columns;
+  SmatPtr B = make_smat(shape, entries.entries());
+  std::ranges::copy(entries.ia, B->ia);
+  std::ranges::copy(entries.ja, B->ja);
+  if (B->a) with_scalar(A.is_complex, [&]<class T>(T) { entries.gather(view<T>(A).a, values<T>(*B).data()); });
+  return B;
+}
+
 void set_dimensions(smat& A, Index rows, Index columns) {
   A.m = A.linop.m = rows;
   A.n = A.linop.n = columns;

@@ -8,12 +8,12 @@
 #include <span>
 
 #include "ITEX/corelib/matrix/linop.hpp"
-#include "sparse/csr.hpp"
+#include "sparse/structure.hpp"
 #include "tessolv/itex/smat.h"
 
 namespace tessolv::itex {
 
-using SmatPtr = Owned<smat, smat_free>;
+using SmatPtr = Owned<smat, ReleaseWith<smat_free>>;
 
 // All that describes a matrix but its entries.
 struct Shape {
@@ -24,6 +24,7 @@ struct Shape {
 };
 
 inline Shape shape_of(const smat& A) { return {A.m, A.n, A.sym != 0, A.is_complex != 0, A.a || !A.ja}; }
+inline Sources sources_for(Shape shape) { return shape.valued ? Sources::keep : Sources::drop; }
 
 // ia is zero; ja and a have room for nnz = `entries` and are not initialised.
 SmatPtr make_smat(Shape shape, Offset entries);
@@ -31,6 +32,8 @@ SmatPtr make_smat(Shape shape, Offset entries);
 Wrapper<smat> borrow_smat(Shape shape, const Index* ia, const Index* ja, const double* a);
 SmatPtr copy_of(const smat& A);
 SmatPtr structure_of(const smat& A);  // real, without values
+// The matrix with the given entries of A, and their dimensions. They need their sources if `shape` has values.
+SmatPtr rearranged(const smat& A, const Rearranged& entries, Shape shape);
 
 // Sets m and n in the record and in its operator header.
 void set_dimensions(smat& A, Index rows, Index columns);
@@ -64,21 +67,10 @@ std::span<const T> values(const smat& A) {
   return values<T>(const_cast<smat&>(A));
 }
 
-// The position of the entry (i, j), or `none`.
-inline Index find_entry(const PatternView& A, Index i, Index j) {
-  for (Index k = A.begin(i); k < A.end(i); ++k) {
-    if (A.column(k) == j) return k;
-  }
-  return none;
-}
-
 // Calls visit(i, j, k) for every stored entry (i, j), where k is its position.
 template <class Visit>
 void for_each_stored(const smat& A, Visit&& visit) {
-  const PatternView p = pattern(A);
-  for (Index i = 0; i < p.rows; ++i) {
-    for (Index k = p.begin(i), end = p.end(i); k < end; ++k) visit(i, p.column(k), k);
-  }
+  for_each_entry(pattern(A), visit);
 }
 
 // The same for every entry of the full matrix: symmetric storage adds the mirror images.

@@ -12,7 +12,7 @@
 
 namespace tessolv::itex {
 
-using VecPtr = Owned<vec, vec_release>;
+using VecPtr = Owned<vec, ReleaseWith<vec_release>>;
 
 // The doubles that `count` values take.
 constexpr Offset doubles_in(Offset count, bool complex) { return complex ? 2 * count : count; }

@@ -6,7 +6,7 @@
 
 namespace tessolv::itex {
 
-using LduPtr = Owned<ldu, ldu_free>;
+using LduPtr = Owned<ldu, ReleaseWith<ldu_free>>;
 
 // Any part may be null.
 LduPtr make_ldu(SmatPtr L, SmatPtr U, VecPtr D);

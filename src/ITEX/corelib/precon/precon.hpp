@@ -7,7 +7,7 @@
 
 namespace tessolv::itex {
 
-using PreconPtr = Owned<precon_t, precon_free>;
+using PreconPtr = Owned<precon_t, ReleaseWith<precon_free>>;
 
 // Where a factorization leaves its number of entries in iparam.
 inline constexpr int factor_entries_slot = 7;

@@ -1,0 +1,31 @@
+// Printing the layer's records on standard output.
+#pragma once
+
+#include <cstdio>
+#include <span>
+
+#include "base/failure.hpp"
+#include "sparse/record_text.hpp"
+
+namespace tessolv::itex {
+
+// The body of a C entry that prints one of the records shared with the solver.
+template <class Record>
+void print_record(const Record& record, const char* routine = __builtin_FUNCTION()) noexcept {
+  or_abort([&] { std::fputs(to_text(record).c_str(), stdout); }, routine);
+}
+
+// Prints each value by `format`; of more than 2·`end` values only that many at either end, with `gap` between them.
+template <class T>
+void print_ends(std::span<T> values, std::size_t end, const char* format, const char* separator, const char* gap) {
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (k == end && values.size() > 2 * end) {
+      std::fputs(gap, stdout);
+      k = values.size() - end;
+    }
+    if (k > 0) std::fputs(separator, stdout);
+    std::printf(format, values[k]);
+  }
+}
+
+}  // namespace tessolv::itex
