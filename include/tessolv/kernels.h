@@ -9,5 +9,6 @@
 #include "tessolv/kernels/matching.h"
 #include "tessolv/kernels/sparse_matrix.h"
 #include "tessolv/kernels/vectors.h"
+#include "tessolv/kernels/services.h"
 
 #endif

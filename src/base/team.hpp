@@ -19,10 +19,12 @@
 
 namespace tessolv {
 
-// The threads that a region opened by this thread would get by default; 1 in a serial build.
+// The threads that a region opened by this thread would get by default: 1 in a serial build, and inside a caller's
+// own region unless the caller allows nesting.
 inline int default_team() {
 #if TESSOLV_THREADS
-  return omp_get_max_threads();
+  if (omp_get_active_level() >= omp_get_max_active_levels()) return 1;
+  return std::min(omp_get_max_threads(), omp_get_thread_limit());
 #else
   return 1;
 #endif
@@ -34,18 +36,17 @@ inline int team_size(int threads) { return std::clamp(threads, 1, default_team()
 // While it lives, an OpenMP BLAS called from this thread opens no team, and default_team() is 1.
 class SerialBlas {
  public:
-  SerialBlas() { set_default_team(1); }
-  ~SerialBlas() { set_default_team(saved_); }
   SerialBlas(const SerialBlas&) = delete;
   SerialBlas& operator=(const SerialBlas&) = delete;
+#if TESSOLV_THREADS
+  SerialBlas() { omp_set_num_threads(1); }
+  ~SerialBlas() { omp_set_num_threads(saved_); }
 
  private:
-  static void set_default_team([[maybe_unused]] int threads) {
-#if TESSOLV_THREADS
-    omp_set_num_threads(threads);
+  int saved_ = omp_get_max_threads();
+#else
+  SerialBlas() {}  // not trivial, so that a guard does not count as an unused variable
 #endif
-  }
-  int saved_ = default_team();
 };
 
 // Carries the first exception of a region or of its tasks out to the thread that opened it.
