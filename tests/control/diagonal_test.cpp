@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "support/solver.hpp"
+
+namespace tessolv::test {
+namespace {
+
+Matrix crosswise(int type = 11) { return {type, 2, {{0, 1, 2.0}, {1, 0, 4.0}}}; }
+
+Matrix diagonal(int type, const Values& entries) {
+  std::vector<Triplet> triplets;
+  for (Index i = 0; i < std::ssize(entries); ++i) triplets.push_back({i, i, entries[i]});
+  return {type, static_cast<Index>(entries.size()), triplets};
+}
+
+TEST(Diagonal, SolvesAPermutedDiagonal) {
+  struct Case {
+    Settings settings;
+    Values b, x;
+  };
+  const Case cases[] = {
+      {{}, {2, 8}, {2, 1}},
+      {{}, {2, 8, 2, 8}, {2, 1, 2, 1}},
+      {{{12, 1}}, {2, 8, 2, 8}, {4, 0.5, 4, 0.5}},
+      {{{26, 1}}, {2, 8}, {2, 8}},
+      {{{26, 2}, {6, 1}}, {2, 8}, {2, 1}},
+      {{{1, 0}, {5, -1}, {6, 7}, {12, 1}, {26, 1}}, {2, 8}, {2, 1}},  // the defaults replace leftovers
+  };
+  for (const int type : {11, 13})
+    for (const auto& [settings, b, x] : cases) {
+      Solver solver(crosswise(type), settings);
+      solver.set_rhs(b);
+      EXPECT_EQ(solver.run(13), 0);
+      EXPECT_EQ(solver.solution(), x);
+      EXPECT_EQ(solver.rhs(), solver.iparam(6) == 1 ? x : b);
+      EXPECT_EQ(solver.run(0), 0);
+      EXPECT_EQ(solver.run(-1), 0);
+      EXPECT_EQ(solver.handle, (std::array<void*, 64>{}));
+    }
+}
+
+TEST(Diagonal, DividesWhereTheReciprocalWouldOverflow) {
+  Solver solver(diagonal(6, {{0, 1e-310}}));
+  solver.set_rhs({1e-310, {0, 1e-310}});
+  EXPECT_EQ(solver.run(33), 0);
+  EXPECT_EQ(solver.solution(), (Values{{0, -1}, 1}));
+}
+
+TEST(Diagonal, ReportsFiguresInertiaAndTheIdentityOrder) {
+  Solver solver(diagonal(-2, {1, -2, 3}), {{5, -1}, {15, 9}});
+  solver.perm.assign(3, 0);
+  EXPECT_EQ(solver.run(12), 0);
+  EXPECT_EQ(solver.perm, (std::vector<Index>{1, 2, 3}));
+  for (const auto& [entry, value] : Settings{{12, -1}, {15, 0}, {18, 3}, {19, 0}, {22, 2}, {23, 1}})
+    EXPECT_EQ(solver.iparam(entry), value) << entry;
+  EXPECT_EQ(solver.handle, (std::array<void*, 64>{}));
+}
+
+TEST(Diagonal, NamesTheFirstBadRow) {
+  struct Case {
+    int type;
+    std::vector<Index> ia, ja;
+    std::vector<double> a;
+    int code;
+  };
+  const Case cases[] = {
+      {11, {1, 2, 3, 4}, {1, 2, 3}, {1, 1, 0}, -3},  // a zero
+      {11, {1, 2, 4, 4}, {1, 2, 3}, {1, 1, 1}, 2},   // two entries
+      {11, {1, 2, 3, 4}, {1, 9, 3}, {1, 1, 1}, 2},   // no such column
+      {11, {1, 2, 3, 4}, {1, 2, 2}, {1, 1, 1}, 3},   // a column twice
+      {2, {1, 2, 3, 4}, {1, 3, 2}, {1, 1, 1}, 2},    // not a triangle
+  };
+  for (const Case& c : cases) {
+    Solver solver(diagonal(c.type, {1, 1, 1}));
+    solver.matrix.ia = c.ia, solver.matrix.ja = c.ja, solver.matrix.a = c.a;
+    for (const int ido : {12, 13, 22}) EXPECT_EQ(solver.run(ido), c.code);
+    for (const int ido : {23, 33}) EXPECT_EQ(solver.run(ido), -7);
+    EXPECT_EQ(solver.solution(), Values(3));
+  }
+}
+
+TEST(Diagonal, BadArgumentsAreRefusedFirst) {
+  const std::pair<int, void (*)(Solver&)> cases[] = {
+      {14, [](Solver&) {}},
+      {13, [](Solver& s) { s.matrix.type = 7; }},
+      {13, [](Solver& s) { s.matrix.n = -1; }},
+      {33, [](Solver& s) { s.nb = 0; }},
+      {13, [](Solver& s) { s.iparam(6) = 2; }},
+  };
+  for (const auto& [ido, damage] : cases) {
+    Solver solver(crosswise());
+    damage(solver);
+    EXPECT_EQ(solver.run(ido), -7);
+    EXPECT_EQ(solver.x, std::vector<double>(2));
+  }
+}
+
+TEST(Diagonal, ItsMarkDoesNotTransposeTheNextMatrix) {
+  Solver solver(crosswise(), {{2, 0}});
+  ASSERT_EQ(solver.run(13), 0);
+  solver.matrix = Matrix::dense(11, {{1, 2}, {0, 1}});
+  solver.set_rhs({3, 1});
+  ASSERT_EQ(solver.run(13), 0);
+  EXPECT_LT(distance(solver.solution(), {1, 1}), 1e-14);
+}
+
+}  // namespace
+}  // namespace tessolv::test
