@@ -7,8 +7,8 @@
 #include "tessolv/kernels/containers.h"
 #include "tessolv/kernels/dissection.h"
 #include "tessolv/kernels/matching.h"
+#include "tessolv/kernels/services.h"
 #include "tessolv/kernels/sparse_matrix.h"
 #include "tessolv/kernels/vectors.h"
-#include "tessolv/kernels/services.h"
 
 #endif

@@ -164,7 +164,8 @@ TEST(Memory, AFactorThatDoesNotFitIsNamed) {
 
 TEST(Statistics, HaveTheirLinesInOrder) {
   Solver solver(stencil(1, grid(4), 2), {{2, 0}, {8, 0}, {12, 2}});
-  const std::string text = run_with_messages(solver, 13).out + run_with_messages(solver, 0).out;
+  std::string text = run_with_messages(solver, 13).out;
+  text += run_with_messages(solver, 0).out;
   EXPECT_EQ(std::regex_replace(text, std::regex("[0-9]+\\.[0-9]{6}"), "F"), R"(
 ================  TESSOLV: solving a real struct. sym. system  ================
 
