@@ -46,8 +46,10 @@ Ordering order_pattern(PatternView a, const AnalysisSettings& settings) {
   Ordering order;
   if (n == 0 || (settings.ordering == OrderingMethod::nested_dissection && n <= largest_undissected_graph)) {
     order.perm = order.iperm = identity_permutation(n);
-  } else if (settings.ordering != OrderingMethod::minimum_degree) {
-    throw Failure(Error::reordering, 1);
+  } else if (settings.ordering == OrderingMethod::nested_dissection) {
+    order = gepmetis_tessolv_(graph.view(), settings.npart, settings.threaded_dissection, settings.nproc);
+  } else if (settings.ordering == OrderingMethod::constrained_minimum_degree) {
+    order = gepcmd_tessolv_(graph.view(), settings.nproc);
   } else {
     order.perm.resize(n);
     order.iperm.resize(n);
