@@ -35,16 +35,26 @@ void factor_lu_complete(DenseView<T> a, std::span<Index> pivot, std::span<Index>
 template <bool hermitian, class T>
 void factor_bunch_kaufman(DenseView<T> a, std::span<Index> pivot, double eps, PivotCounts& counts);
 
-// Rewrites that result as P·A·Pᵀ = L·D·L* with L a plain unit triangle, moving D's off-diagonal entries above the
+// The interchange of k and p, on the multipliers of the steps before it.
+template <class T>
+void swap_earlier_multipliers(DenseView<T> a, std::span<const Index> pivot, Index k, Index p) {
+  swap_rows(a.column_range(0, pivot[k] < 0 ? k - 1 : k), k, p);
+}
+
+// Rewrites a product form as P·A·Pᵀ = L·D·L* with L a plain unit triangle, moving D's off-diagonal entries above the
 // diagonal.
 template <bool hermitian, class T>
 void to_triangular_form(DenseView<T> a, std::span<const Index> pivot) {
-  for_each_interchange(pivot, [&](Index k, Index p) { swap_rows(a.column_range(0, pivot[k] < 0 ? k - 1 : k), k, p); });
-  for (Index k = 0; k < a.columns; ++k) {
-    if (pivot[k] >= 0) continue;
-    a(k, k + 1) = conj_if<hermitian>(std::exchange(a(k + 1, k), T{}));
-    ++k;
-  }
+  for_each_interchange(pivot, [&](Index k, Index p) { swap_earlier_multipliers(a, pivot, k, p); });
+  for (Index k = 0; k < a.columns; k += pivot[k] < 0 ? 2 : 1)
+    if (pivot[k] < 0) a(k, k + 1) = conj_if<hermitian>(std::exchange(a(k + 1, k), T{}));
+}
+
+// The way back, for a real block. D's entries stay above the diagonal as well.
+inline void to_product_form(DenseView<double> a, std::span<const Index> pivot) {
+  for (Index k = 0; k < a.columns; k += pivot[k] < 0 ? 2 : 1)
+    if (pivot[k] < 0) a(k + 1, k) = a(k, k + 1);
+  for_each_interchange_reversed(pivot, [&](Index k, Index p) { swap_earlier_multipliers(a, pivot, k, p); });
 }
 
 }  // namespace tessolv
