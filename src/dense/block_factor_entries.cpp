@@ -68,7 +68,8 @@ void getc2(int n, double* a, int lda, int* ipiv, int* jpiv, Counters counters, d
 }
 
 template <class T, bool hermitian = false>
-void sytf2(std::string_view routine, int n, RealOf<T>* a, int lda, int* ipiv, Counters counters, double eps, int* info) {
+void sytf2(std::string_view routine, int n, RealOf<T>* a, int lda, int* ipiv, Counters counters, double eps,
+           int* info) {
   if (!check_arguments(routine, info, {{2, n >= 0}, {4, holds_rows(lda, n)}})) return;
   const std::span pivot(ipiv, n);
   PivotCounts counts;

@@ -47,10 +47,10 @@ void sytrs(std::string_view routine, unsigned pieces, int n, int nrhs, const Rea
 
 }  // namespace
 
-#define TESSOLV_BLOCK_SOLVE(name, routine, T, hermitian, pieces)                                                     \
-  void name(const char*, const int* n, const int* nrhs, const RealOf<T>* a, const int* lda, const int* ipiv,         \
-            RealOf<T>* b, const int* ldb, int* info) {                                                               \
-    sytrs<T, hermitian>(routine, pieces, *n, *nrhs, a, *lda, ipiv, b, *ldb, info);                                   \
+#define TESSOLV_BLOCK_SOLVE(name, routine, T, hermitian, pieces)                                             \
+  void name(const char*, const int* n, const int* nrhs, const RealOf<T>* a, const int* lda, const int* ipiv, \
+            RealOf<T>* b, const int* ldb, int* info) {                                                       \
+    sytrs<T, hermitian>(routine, pieces, *n, *nrhs, a, *lda, ipiv, b, *ldb, info);                           \
   }
 
 TESSOLV_BLOCK_SOLVE(dsytrs_bklfw_tessolv_, "DSYTRS", double, false, forward | diagonal)

@@ -1,15 +1,9 @@
 #include "dense/product.hpp"
 
 #include <algorithm>
-#include <cstring>
-#include <limits>
 #include <utility>
 
 #include "dense/blas.hpp"
-
-// The tile code is written once, on the compiler's vector types. It takes its instruction set from the function into
-// which it is inlined.
-#define TESSOLV_TILE [[gnu::always_inline]] inline
 
 namespace tessolv {
 namespace {
@@ -23,21 +17,20 @@ struct Product {
 
 // A complex column is read as a real one of twice the length, and a complex entry of B as two real ones. A tile thus
 // gathers A·Re(b) and A·Im(b) with the real loop, and they meet when it is stored.
-template <class T, Registers registers>
+template <class T, int bytes>
 class Tiles {
   using Real = RealOf<T>;
-  static constexpr int bytes = static_cast<int>(registers);
-  typedef Real Vector __attribute__((vector_size(bytes)));
+  using Vector = typename Lanes<Real, bytes>::Vector;
 
   static constexpr int parts = is_complex<T> ? 2 : 1;
   // Three vectors by this many sums leave just the registers that the operands need.
-  static constexpr int widest = (registers == Registers::avx512 ? 8 : 4) / parts;
+  static constexpr int widest = (Simd{bytes} == Simd::avx512 ? 8 : 4) / parts;
 
  public:
   static constexpr Index lanes = bytes / sizeof(T);
 
   // C has at least `lanes` rows. So has every band: its last vector ends with it, and may overlap the one before.
-  TESSOLV_TILE static void subtract(const Product<T>& p) {
+  TESSOLV_INLINE static void run(const Product<T>& p) {
     for (Index row = 0, height; row < p.c.rows; row += height) {
       const Index left = p.c.rows - row;
       height = left <= 3 * lanes ? left : left < 4 * lanes ? 2 * lanes : 3 * lanes;
@@ -53,15 +46,22 @@ class Tiles {
   }
 
  private:
+  TESSOLV_INLINE static void load(Vector& v, const T* from) {
+    Lanes<Real, bytes>::load(v, reinterpret_cast<const Real*>(from));
+  }
+  TESSOLV_INLINE static void store(const Vector& v, T* to) {
+    Lanes<Real, bytes>::store(v, reinterpret_cast<Real*>(to));
+  }
+
   // The band of A stays in the first cache while the tiles go across, narrowing at the end.
   template <int vectors, int width>
-  TESSOLV_TILE static void band(const Product<T>& p, Index row, Index height, Index column, Index end) {
+  TESSOLV_INLINE static void band(const Product<T>& p, Index row, Index height, Index column, Index end) {
     for (; column + width <= end; column += width) tile<vectors, width>(p, row, height, column);
     if constexpr (width > 1) band<vectors, width / 2>(p, row, height, column, end);
   }
 
   template <int vectors, int width>
-  TESSOLV_TILE static void tile(const Product<T>& p, Index row, Index height, Index column) {
+  TESSOLV_INLINE static void tile(const Product<T>& p, Index row, Index height, Index column) {
     const auto start = [height](int v) { return v + 1 < vectors ? v * lanes : height - lanes; };
     // The tiles of a band take turns to fetch the next band, a vector each.
     const Index ahead = height + column / widest % 4 * lanes;
@@ -73,7 +73,7 @@ class Tiles {
       __builtin_prefetch(a + ahead);
       Vector x[vectors];
 #pragma GCC unroll 3
-      for (int v = 0; v < vectors; ++v) std::memcpy(&x[v], a + start(v), bytes);
+      for (int v = 0; v < vectors; ++v) load(x[v], a + start(v));
 #pragma GCC unroll 8
       for (int j = 0; j < width * parts; ++j) {
 #pragma GCC unroll 3
@@ -89,20 +89,20 @@ class Tiles {
       Vector y[vectors] = {};
 #pragma GCC unroll 3
       for (int v = 0; v < vectors; ++v) {
-        if (!form.overwrite) std::memcpy(&y[v], &c(start(v), j), bytes);
+        if (!form.overwrite) load(y[v], &c(start(v), j));
         y[v] -= sum[j * parts][v];
         if constexpr (is_complex<T>)
           subtract_imaginary(y[v], sum[j * parts + 1][v], form.conjugate, std::make_index_sequence<2 * lanes>());
       }
 #pragma GCC unroll 3
-      for (int v = 0; v < vectors; ++v) std::memcpy(static_cast<void*>(&c(start(v), j)), &y[v], bytes);
+      for (int v = 0; v < vectors; ++v) store(y[v], &c(start(v), j));
     }
   }
 
   // y −= i·z, or y += i·z for a conjugate.
   template <std::size_t... lane>
-  TESSOLV_TILE static void subtract_imaginary(Vector& y, const Vector& z, bool conjugate,
-                                              std::index_sequence<lane...>) {
+  TESSOLV_INLINE static void subtract_imaginary(Vector& y, const Vector& z, bool conjugate,
+                                                std::index_sequence<lane...>) {
     const Vector signs = Vector{(lane % 2 ? Real{1} : Real{-1})...} * (conjugate ? Real{-1} : Real{1});
     y -= Vector{z[lane ^ 1]...} * signs;
   }
@@ -120,61 +120,43 @@ void subtract_by_loops(const Product<T>& p) {
   }
 }
 
-#if defined(__x86_64__)
 template <class T>
-[[gnu::target("avx512f,fma")]] void subtract_by_avx512(const Product<T>& p) {
-  Tiles<T, Registers::avx512>::subtract(p);
-}
+struct TilesOf {
+  template <int bytes>
+  using Kernel = Tiles<T, bytes>;
+};
 
+// Takes the widest vectors that a column of C fills.
 template <class T>
-[[gnu::target("avx2,fma")]] void subtract_by_avx2(const Product<T>& p) {
-  Tiles<T, Registers::avx2>::subtract(p);
-}
-#endif
-
-// Takes the widest registers that a column of C fills.
-template <class T>
-void subtract_by_tiles(const Product<T>& p, Registers registers) {
-  const auto suits = [&](Registers width) {
-    return width <= registers && p.c.rows >= static_cast<Index>(static_cast<std::size_t>(width) / sizeof(T));
-  };
-#if defined(__x86_64__)
-  if (suits(Registers::avx512)) return subtract_by_avx512(p);
-  if (suits(Registers::avx2)) return subtract_by_avx2(p);
-#endif
-  if (suits(Registers::portable)) return Tiles<T, Registers::portable>::subtract(p);
+void subtract_by_tiles(const Product<T>& p, Simd widest) {
+  const Offset column_bytes = p.c.rows * Offset{sizeof(T)};
+  for (const Simd simd : {Simd::avx512, Simd::avx2, Simd::baseline}) {
+    if (simd <= widest && static_cast<int>(simd) <= column_bytes)
+      return SimdEntries<TilesOf<T>::template Kernel, void(const Product<T>&)>::of(simd)(p);
+  }
   subtract_by_loops(p);
 }
 
 // The multiply-adds beyond which BLAS repays its lock and its copies.
-constexpr Offset blas_threshold(Registers registers) {
-  switch (registers) {
-    case Registers::avx512: return Offset{1} << 24;
-    case Registers::avx2: return Offset{1} << 20;
+constexpr Offset blas_threshold(Simd simd) {
+  switch (simd) {
+    case Simd::avx512: return Offset{1} << 24;
+    case Simd::avx2: return Offset{1} << 20;
     default: return Offset{1} << 12;
   }
 }
 
 }  // namespace
 
-Registers widest_registers() {
-#if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx512f")) return Registers::avx512;
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return Registers::avx2;
-#endif
-  return Registers::portable;
-}
-
 template <class T>
-void subtract_product(ConstView<T> a, ConstView<T> b, DenseView<T> c, ProductForm form, Registers registers) {
-  if (Offset{c.rows} * c.columns * a.columns <= blas_threshold(registers))
-    return subtract_by_tiles<T>({a, b, c, form}, registers);
+void subtract_product(ConstView<T> a, ConstView<T> b, DenseView<T> c, ProductForm form, Simd simd) {
+  if (Offset{c.rows} * c.columns * a.columns <= blas_threshold(simd))
+    return subtract_by_tiles<T>({a, b, c, form}, simd);
   gemm<T>(-1, Op::plain, a, form.conjugate ? Op::adjoint : Op::transpose, b, form.overwrite ? 0 : 1, c);
 }
 
-template void subtract_product<float>(ConstView<float>, ConstView<float>, DenseView<float>, ProductForm, Registers);
-template void subtract_product<double>(ConstView<double>, ConstView<double>, DenseView<double>, ProductForm, Registers);
-template void subtract_product<Complex>(ConstView<Complex>, ConstView<Complex>, DenseView<Complex>, ProductForm,
-                                        Registers);
+template void subtract_product<float>(ConstView<float>, ConstView<float>, DenseView<float>, ProductForm, Simd);
+template void subtract_product<double>(ConstView<double>, ConstView<double>, DenseView<double>, ProductForm, Simd);
+template void subtract_product<Complex>(ConstView<Complex>, ConstView<Complex>, DenseView<Complex>, ProductForm, Simd);
 
 }  // namespace tessolv

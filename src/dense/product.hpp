@@ -4,6 +4,7 @@
 // register tiles, straight from the panels. Call it inside run_team or under a SerialBlas.
 #pragma once
 
+#include "base/simd.hpp"
 #include "dense/view.hpp"
 
 namespace tessolv {
@@ -14,15 +15,8 @@ struct ProductForm {
   bool lower = false;      // only the entries on and below C's diagonal matter; the others may or may not be written
 };
 
-// The width of the registers that hold a tile, in bytes.
-enum class Registers { portable = 16, avx2 = 32, avx512 = 64 };
-
-// The widest that this processor has.
-Registers widest_registers();
-
 // A has at least one column.
 template <class T>
-void subtract_product(ConstView<T> a, ConstView<T> b, DenseView<T> c, ProductForm form = {},
-                      Registers registers = widest_registers());
+void subtract_product(ConstView<T> a, ConstView<T> b, DenseView<T> c, ProductForm form = {}, Simd simd = best_simd());
 
 }  // namespace tessolv

@@ -109,7 +109,7 @@ void blkldlooc1_tessolv_(const int*, const int* ja, const double* a, const int* 
                          const int*, const int* scaled) {
   const Ldl<double> rule{{*diagonal_pivoting ? Pivoting::diagonal : Pivoting::bunch_kaufman, *eps}};
   const CallersEntries entries{{a}, {scale}, {ja}, {xlmap}, {lmap}, {luperm}, {luprow}, {lupcol}, *scaled > 0};
-  const CallersFactor factor{{xsuper}, {snode}, {xlindx}, {lindx}, {xlnz}, {nmod},
+  const CallersFactor factor{{xsuper}, {snode}, {xlindx}, {lindx},  {xlnz}, {nmod},
                              {lnz},    {pivot}, {link},   {length}, *tsize, rule};
   PivotCounts counts;
   std::fill_n(link, *n, 0);

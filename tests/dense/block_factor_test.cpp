@@ -117,13 +117,17 @@ void expect_pieces_solve(bool hermitian, std::array<Piece*, 4> pieces, double to
 
 TEST(BunchKaufman, ThePiecesTogetherSolve) {
   expect_pieces_solve<double, tessolv_block_solve>(
-      false, {dsytrs_bklfw_tessolv_, dsytrs_bklfw_noscal_tessolv_, dsytrs_bkl_scal_tessolv_, dsytrs_bklbw_tessolv_}, 1e-11);
+      false, {dsytrs_bklfw_tessolv_, dsytrs_bklfw_noscal_tessolv_, dsytrs_bkl_scal_tessolv_, dsytrs_bklbw_tessolv_},
+      1e-11);
   expect_pieces_solve<float, tessolv_block_solve_32>(
-      false, {ssytrs_bklfw_tessolv_, ssytrs_bklfw_noscal_tessolv_, ssytrs_bkl_scal_tessolv_, ssytrs_bklbw_tessolv_}, 1e-3);
+      false, {ssytrs_bklfw_tessolv_, ssytrs_bklfw_noscal_tessolv_, ssytrs_bkl_scal_tessolv_, ssytrs_bklbw_tessolv_},
+      1e-3);
   expect_pieces_solve<Complex, tessolv_block_solve>(
-      false, {zsytrs_bklfw_tessolv_, zsytrs_bklfw_noscal_tessolv_, zsytrs_bkl_scal_tessolv_, zsytrs_bklbw_tessolv_}, 1e-11);
+      false, {zsytrs_bklfw_tessolv_, zsytrs_bklfw_noscal_tessolv_, zsytrs_bkl_scal_tessolv_, zsytrs_bklbw_tessolv_},
+      1e-11);
   expect_pieces_solve<Complex, tessolv_block_solve>(
-      true, {zhetrs_bklfw_tessolv_, zhetrs_bklfw_noscal_tessolv_, zhetrs_bkl_scal_tessolv_, zhetrs_bklbw_tessolv_}, 1e-11);
+      true, {zhetrs_bklfw_tessolv_, zhetrs_bklfw_noscal_tessolv_, zhetrs_bkl_scal_tessolv_, zhetrs_bklbw_tessolv_},
+      1e-11);
 }
 
 TEST(BunchKaufman, ChoosesAndCountsItsPivots) {
@@ -134,7 +138,7 @@ TEST(BunchKaufman, ChoosesAndCountsItsPivots) {
   } cases[] = {
       {{2, 2, {0, 1, 1, 0}}, {-2, -2}, {0, 1, 1}},
       {{2, 2, {0, 1, 1, 4}}, {2, 2}, {0, 1, 1}},
-      {{3, 3, {0, 1, 1, 1, 0, 0, 1, 0, 0}}, {-2, -2, 3}, {1, 2, 1}},     // the first of two equal entries
+      {{3, 3, {0, 1, 1, 1, 0, 0, 1, 0, 0}}, {-2, -2, 3}, {1, 2, 1}},    // the first of two equal entries
       {{3, 3, {0.5, 1, 0, 1, 0, 4, 0, 4, 0}}, {1, -3, -3}, {0, 2, 1}},  // a large row admits a small pivot
       {{2, 2, {-0.0, 0, 0, 0}}, {1, 2}, {2, 1, 1}},
       {{2, 2, {-1e-5, 1e-4, 1e-4, 1}, 1e-4}, {1, 2}, {1, 1, 1}},
@@ -157,7 +161,8 @@ TEST(BunchKaufman, SinglePrecisionHasAFloorAndRefusesAZeroPivot) {
 
 TEST(BunchKaufman, ComplexBlocksPerturbInTheirOwnWays) {
   const double eps = 1.0 / 1024;
-  EXPECT_THAT((Block<Complex>{2, 2, {-eps / 2, eps / 4, 0, 1}, eps}.sytf2().values), ElementsAre(-eps, eps / 4, 0., 1.));
+  EXPECT_THAT((Block<Complex>{2, 2, {-eps / 2, eps / 4, 0, 1}, eps}.sytf2().values),
+              ElementsAre(-eps, eps / 4, 0., 1.));
   EXPECT_THAT((Block<Complex>{2, 2, {-eps / 2, eps / 4, 0, 1}, eps}.sytf2(true).values),
               ElementsAre(-eps, -0.25, 0., 1 + eps / 16));
 

@@ -71,7 +71,8 @@ struct CallersArrays {
     const Supernodes& supernodes = analysis.supernodes;
     xsuper = from_one(supernodes.xsuper), snode = from_one(supernodes.snode), xlindx = from_one(supernodes.xlindx);
     lindx = from_one(supernodes.lindx), xlmap = from_one(analysis.lmap.start), luperm = from_one(analysis.lmap.luperm);
-    for (Index s = 0; s < nsuper; ++s) nmod.push_back(static_cast<int>(analysis.updates.xmod[s + 1] - analysis.updates.xmod[s]));
+    for (Index s = 0; s < nsuper; ++s)
+      nmod.push_back(static_cast<int>(analysis.updates.xmod[s + 1] - analysis.updates.xmod[s]));
     for (Index j = 0; j < matrix.n; ++j) {
       for (Index k = xlmap[j] - 1; k < xlmap[j + 1] - 1; ++k) {
         const Index place = analysis.lmap.place[k];
