@@ -138,10 +138,7 @@ Assignment kuhn_munkres(CsrView<double> weights, double bound) {
   const std::vector<Index> left_over = match_largest_entries(weights, x);
   if (left_over.empty() || match_by_one_move(weights, left_over, x)) return x;
 
-  PathSearch paths(weights, x, {.relative_tolerance = true, .least_dual = -bound});
-  for (const Index row : paths.unmatched_rows()) {
-    if (const Index column = paths.search(row); column != none) paths.flip_path_to(column);
-  }
+  PathSearch(weights, x, {.relative_tolerance = true, .least_dual = -bound}).match_all();
   return x;
 }
 

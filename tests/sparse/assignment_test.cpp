@@ -8,6 +8,7 @@
 #include <random>
 
 #include "sparse/permutation.hpp"
+#include "support/matrices.hpp"
 
 namespace tessolv {
 namespace {
@@ -87,6 +88,25 @@ TEST(Assignment, BothSearchesReachTheBestProductOrAPermutationIfThereIsNone) {
     }
   }
   EXPECT_THAT(singular, testing::AllOf(testing::Gt(300), testing::Lt(1500)));
+}
+
+// Large enough for the sweeps to take over from the searches. Duals that scale like this prove the matching best.
+TEST(Assignment, StencilsFullOfTiesAreMatchedAndScaled) {
+  const test::Graph cube = test::grid(16, 16, 16);
+  for (const auto& [below, diagonal, above] : {std::array{1.0, 0.5, 1.0}, {11.0, 6.0, 9.0}, {3.0, 0.0, 2.0}}) {
+    std::vector<test::Triplet> entries = test::stencil(11, cube, 1).triplets();
+    for (auto& [i, j, value] : entries) value = i > j ? below : i < j ? above : diagonal;
+    const ScaledMatching found = *mps_tessolv(test::Matrix(11, cube.n, entries).input().as<double>(), false);
+
+    Index matched = 0;
+    for (const auto& [i, j, value] : entries) {
+      const double scaled = value.real() * std::exp(found.row[i] + found.column[j]);
+      ASSERT_LE(scaled, 1 + 1e-12);
+      matched += found.match[j] == i && scaled >= 1 - 1e-12;
+    }
+    EXPECT_EQ(matched, cube.n);
+    EXPECT_FALSE(permutation_defects(found.match).any());
+  }
 }
 
 TEST(Assignment, WideMatrixGetsItsBestColumns) {
