@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ordering/minimum_degree.hpp"
+#include "analysis/graph_ordering.hpp"
 #include "sparse/bitvec.hpp"
 #include "sparse/cycles.hpp"
 #include "sparse/permutation.hpp"
@@ -42,19 +42,10 @@ std::vector<Range> expand_ranges(std::vector<Range> ranges, std::span<const Inde
 
 Ordering order_pattern(PatternView a, const AnalysisSettings& settings) {
   const Index n = a.rows;
-  const Pattern graph = adjacency(a);
-  Ordering order;
-  if (n == 0 || (settings.ordering == OrderingMethod::nested_dissection && n <= largest_undissected_graph)) {
-    order.perm = order.iperm = identity_permutation(n);
-  } else if (settings.ordering == OrderingMethod::nested_dissection) {
-    order = gepmetis_tessolv_(graph.view(), settings.npart, settings.threaded_dissection, settings.nproc);
-  } else if (settings.ordering == OrderingMethod::constrained_minimum_degree) {
-    order = gepcmd_tessolv_(graph.view(), settings.nproc);
-  } else {
-    order.perm.resize(n);
-    order.iperm.resize(n);
-    gepmmd_tessolv_(graph.view(), order.perm, order.iperm);
-  }
+  const bool dissecting = settings.ordering == OrderingMethod::nested_dissection;
+  Ordering order = n <= (dissecting ? largest_undissected_graph : 0)
+                       ? Ordering{identity_permutation(n), identity_permutation(n)}
+                       : fill_reducing_order(adjacency(a).view(), settings, settings.npart);
   if (order.ddist.empty()) order.ddist.push_back({0, n - 1});
   return order;
 }

@@ -3,12 +3,11 @@
 #include <utility>
 
 #include "analysis/failures.hpp"
+#include "analysis/graph_ordering.hpp"
 #include "analysis/partition.hpp"
 #include "analysis/supernodes.hpp"
 #include "analysis/updates.hpp"
 #include "base/clock.hpp"
-#include "ordering/minimum_degree.hpp"
-#include "ordering/ordering.hpp"
 #include "sparse/permutation.hpp"
 
 namespace tessolv {
@@ -35,23 +34,11 @@ Order ddist_init_tessolv_(const Matching& matching, OrderingMethod method) {
   return {matching.match_perm, method == OrderingMethod::nested_dissection ? matching.subtrees : std::vector<Range>()};
 }
 
-Order fill_reducing_order(const Pattern& graph, const AnalysisSettings& settings) {
-  if (settings.ordering == OrderingMethod::nested_dissection) {
-    Ordering dissection = gepmetis_tessolv_(graph.view(), settings.npart, settings.threaded_dissection, settings.nproc);
-    return {std::move(dissection.perm), std::move(dissection.ddist)};
-  }
-  if (settings.ordering == OrderingMethod::constrained_minimum_degree)
-    return {gepcmd_tessolv_(graph.view(), settings.nproc).perm};
-
-  std::vector<Index> perm(graph.rows()), invp(graph.rows());
-  gepmmd_tessolv_(graph.view(), perm, invp);
-  return {std::move(perm)};
-}
-
 Order choose_order(MatrixType type, const Pattern& graph, const AnalysisSettings& settings, const Matching& matching) {
   if (!settings.caller_perm.empty()) return callers_order(settings.caller_perm);
   if (is_indefinite(type) && !matching.match_perm.empty()) return ddist_init_tessolv_(matching, settings.ordering);
-  return fill_reducing_order(graph, settings);
+  Ordering found = fill_reducing_order(graph.view(), settings, settings.nproc);
+  return {std::move(found.perm), std::move(found.ddist)};
 }
 
 // Restates the matching's rows and factors by position.

@@ -77,7 +77,8 @@ TEST(Matching, ModesByType) {
 
 TEST(Matching, ConstraintsArePairedAsIfTheLeadingBlockWereScaled) {
   // The first constraint prefers 2/√1 to 3/√16. The second is coupled to nothing, and must take nobody's variable.
-  const Matrix a = Matrix::dense(-2, {{16, 0, 0, 3, 0}, {0, 1, 0, 2, 0}, {0, 0, 4, 0, 0}, {3, 2, 0, 0, 0}, {0, 0, 0, 0, 0}});
+  const Matrix a =
+      Matrix::dense(-2, {{16, 0, 0, 3, 0}, {0, 1, 0, 2, 0}, {0, 0, 4, 0, 0}, {3, 2, 0, 0, 0}, {0, 0, 0, 0, 0}});
   const Matching found = match(a, 3);
   const std::vector<Index> position = inverse_of(found.match_perm);
   EXPECT_EQ(position[3], position[1] + 1);

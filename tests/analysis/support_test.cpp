@@ -28,7 +28,9 @@ std::string printed(Body&& body) {
   return testing::internal::GetCapturedStdout();
 }
 
-Owned<AUXLTSLV_perm> perm_of(const Ints& p) { return Owned<AUXLTSLV_perm>(AUXLTSLV_perm_new_copy_from(p.size(), p.data())); }
+Owned<AUXLTSLV_perm> perm_of(const Ints& p) {
+  return Owned<AUXLTSLV_perm>(AUXLTSLV_perm_new_copy_from(p.size(), p.data()));
+}
 Ints ints(const AUXLTSLV_perm& p) { return {p.p, p.p + p.n}; }
 std::string bits(const AUXLTSLV_bitvec* bv) {
   return printed([&] { AUXLTSLV_bitvec_print(bv); });
@@ -49,7 +51,8 @@ Rows rows_of(const MatrixPtr& matrix) {
   EXPECT_EQ(matrix->ia[matrix->m], static_cast<int>(matrix->nnz));
   Rows rows(matrix->m);
   for (unsigned i = 0; i < matrix->m; ++i) {
-    for (int k = matrix->ia[i]; k < matrix->ia[i + 1]; ++k) rows[i].emplace_back(matrix->ja[k], matrix->a ? matrix->a[k] : 0);
+    for (int k = matrix->ia[i]; k < matrix->ia[i + 1]; ++k)
+      rows[i].emplace_back(matrix->ja[k], matrix->a ? matrix->a[k] : 0);
   }
   return rows;
 }
@@ -67,7 +70,9 @@ TEST(SupportPerm, InvertsComposesAndReports) {
   AUXLTSLV_perm_permute(p.get(), perm_of({1, 0, 2}).get());
   EXPECT_THAT(ints(*p), ElementsAre(0, 2, 1));
 
-  EXPECT_EQ(printed([] { EXPECT_FALSE(AUXLTSLV_perm_is_consistent(perm_of({0, 0, 5}).get())); }),
+  EXPECT_EQ(printed([] {
+              EXPECT_FALSE(AUXLTSLV_perm_is_consistent(perm_of({0, 0, 5}).get()));
+            }),
             "Permutation contains 1 out-of-range elements (first:  2 -> 5)"
             "Permutation contains 1 multiple element pairs (first: 0 -> 0)Permutation is inconsistent!");
   EXPECT_TRUE(AUXLTSLV_perm_is_consistent(perm_of({}).get()));
@@ -249,18 +254,20 @@ TEST(SupportMatching, EquilibrationAndItsAdaptations) {
 
 TEST(SupportPivots, CyclesBecomePivotsAndThePatternIsPadded) {
   // A graph this small keeps the order of the pairing: fixed points, pairs, what the odd cycles leave.
-  const MatrixPtr a = matrix_of(
-      {{{0, 1}, {1, 1}}, {{1, 1e-8}}, {{2, 1}, {5, 1}}, {{3, 1}, {4, 1}}, {{4, 1}}, {{5, 0}}}, 1);
+  const MatrixPtr a =
+      matrix_of({{{0, 1}, {1, 1}}, {{1, 1e-8}}, {{2, 1}, {5, 1}}, {{3, 1}, {4, 1}}, {{4, 1}}, {{5, 0}}}, 1);
   const auto order = perm_of({1, 2, 0, 4, 3, 5});
   const Owned<bitvec> pivots(AUXLTSLV_bitvec_new(6));
   int parts = 2, entry = 0, found, ddist[4];
-  ASSERT_EQ(AUXLTSLV_mps_sym_tessolv(6, a->ia, a->ja, a->a, 2, &parts, order->p, pivots.get(), &found, ddist, &entry), 1);
+  ASSERT_EQ(AUXLTSLV_mps_sym_tessolv(6, a->ia, a->ja, a->a, 2, &parts, order->p, pivots.get(), &found, ddist, &entry),
+            1);
   EXPECT_THAT(ints(*order), ElementsAre(5, 1, 2, 3, 4, 0));
   EXPECT_EQ(bits(pivots.get()), "[100111]\n");
   EXPECT_THAT((Ints{found, ddist[0], ddist[1]}), ElementsAre(1, 0, 5));
 
   const auto places = perm_of(Ints(a->nnz));
-  const Rows padded{{{0, 0}, {1, 0}, {2, 0}}, {{1, 0}, {2, 0}, {5, 0}}, {{2, 0}, {5, 0}}, {{3, 0}, {4, 0}}, {{4, 0}}, {{5, 0}}};
+  const Rows padded{
+      {{0, 0}, {1, 0}, {2, 0}}, {{1, 0}, {2, 0}, {5, 0}}, {{2, 0}, {5, 0}}, {{3, 0}, {4, 0}}, {{4, 0}}, {{5, 0}}};
   EXPECT_EQ(rows_of(AUXLTSLV_build_padded_2x2_mat(a.get(), order.get(), pivots.get(), places.get())), padded);
   EXPECT_THAT(ints(*places), ElementsAre(0, 1, 3, 6, 7, 8, 9, 10, 11));
   EXPECT_EQ(bits(pivots.get()), "[111111]\n");
