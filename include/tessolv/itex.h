@@ -9,13 +9,21 @@
 #ifndef TESSOLV_ITEX_H
 #define TESSOLV_ITEX_H
 
+#include "tessolv/itex/bmat.h"
 #include "tessolv/itex/containers.h"
+#include "tessolv/itex/dm.h"
+#include "tessolv/itex/dmat.h"
+#include "tessolv/itex/lapack_calls.h"
 #include "tessolv/itex/ldu.h"
 #include "tessolv/itex/linop.h"
 #include "tessolv/itex/perm.h"
 #include "tessolv/itex/precon.h"
 #include "tessolv/itex/runtime.h"
 #include "tessolv/itex/smat.h"
+#include "tessolv/itex/smat_filter.h"
+#include "tessolv/itex/smat_match.h"
+#include "tessolv/itex/smat_reorder.h"
+#include "tessolv/itex/smat_symbolic.h"
 #include "tessolv/itex/smat_utils.h"
 #include "tessolv/itex/sort.h"
 #include "tessolv/itex/vec.h"

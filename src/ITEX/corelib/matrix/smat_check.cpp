@@ -22,12 +22,13 @@ class Checker {
     return true;
   }
 
-  bool columns() const {
+  bool columns(bool terse = false) const {
     Index unordered = 0, outside = 0;
     for (Index i = 0; i < A_.m; ++i) {
       for (Index k = begin(i), end = begin(i + 1); k < end; ++k) {
         if (k + 1 < end && column(k) >= column(k + 1) && unordered++ == 0) {
-          log_error("ja[%d] (%d) >= ja[%d] (%d) in row %d", k, column(k), k + 1, column(k + 1), i);
+          terse ? log_error("ja[%d] >= ja[%d] in row %d", k, k + 1, i)
+                : log_error("ja[%d] (%d) >= ja[%d] (%d) in row %d", k, column(k), k + 1, column(k + 1), i);
         }
         if (column(k) >= static_cast<unsigned>(A_.n) && outside++ == 0) {
           log_error("ja[%d] out of bounds: %d (>= %d)", k, column(k), A_.n);
@@ -87,6 +88,8 @@ bool is_consistent(const smat& A, Index base) {
   const Checker check(A, base);
   return std::ranges::min({check.row_starts(), check.columns(), check.triangle(), check.diagonal()});
 }
+
+bool check_block_columns(const smat& blocks) { return Checker(blocks, 0).columns(true); }
 
 Index missing_diagonals(const smat& A) {
   Index missing = 0;

@@ -10,6 +10,9 @@ namespace tessolv::itex {
 // read beyond m + 1 starts and nnz entries.
 bool is_consistent(const smat& A, Index base = 0);
 
+// smat_check_ja in the words of a block matrix, whose pattern `blocks` is.
+bool check_block_columns(const smat& blocks);
+
 // The rows that store no diagonal entry.
 Index missing_diagonals(const smat& A);
 

@@ -38,15 +38,6 @@ void print_grid(const smat& A, PrintField print_field) {
   std::putchar('\n');
 }
 
-template <class T>
-void print_array(const char* name, const T* array, Index count, const char* format) {
-  constexpr std::size_t shown_at_each_end = 20;
-  if (!array) return;
-  std::printf("*A->%s = { ", name);
-  print_ends(std::span(array, count), shown_at_each_end, format, ", ", ", ...");
-  std::puts(" }");
-}
-
 }  // namespace
 
 int smat_get_ij_elem(const smat* A, int i, int j, double* re, double* im) { return get_entry(A, i, j, 0, re, im); }
@@ -78,10 +69,7 @@ void smat_print_named(const smat* A, const char* name) {
 
 void smat_print_raw(const smat* A) {
   std::printf("*A     = { %d, %d, %d, %s };\n", A->m, A->n, A->nnz, A->sym ? "symmetric" : "non-symmetric");
-  print_array("ia", A->ia, A->m + 1, "%d");
-  print_array("ja", A->ja, A->nnz, "%d");
-  print_array("a", A->a, A->nnz, "%e");
-  std::putchar('\n');
+  print_arrays("A", *A, A->a, A->nnz);
 }
 
 void smat_print_structure(const smat* A) {
