@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <set>
 
+#include "ordering/graphs.hpp"
 #include "sparse/permutation.hpp"
-#include "sparse/structure.hpp"
 #include "support/matrices.hpp"
 
 namespace tessolv {
@@ -20,7 +20,7 @@ enum class Form { plain, leaf, released, listed };
 // One object serves every test, as it serves a thread's leaves.
 std::vector<Index> order(const test::Graph& edges, Form form, const std::vector<Index>& held_back = {}) {
   static MinimumDegree ordering;
-  const Pattern graph = adjacency(test::stencil(2, edges, 1).input().pattern);
+  const Pattern graph = test::lists_of(edges);
   std::vector<Index> perm(edges.n), invp(edges.n);
   if (form == Form::plain) {
     ordering.pmmd_tessolv_(graph.view(), perm, invp);
@@ -36,15 +36,7 @@ std::vector<Index> order(const test::Graph& edges, Form form, const std::vector<
 
 // The entries of L below the diagonal.
 std::size_t fill(const test::Graph& graph, const std::vector<Index>& perm) {
-  const std::vector<Index> invp = inverse_of(perm);
-  std::vector<std::set<Index>> below(graph.n);
-  for (const auto& [u, v] : graph.edges) below[std::min(invp[u], invp[v])].insert(std::max(invp[u], invp[v]));
-  std::size_t entries = 0;
-  for (const std::set<Index>& rows : below) {
-    entries += rows.size();
-    if (!rows.empty()) below[*rows.begin()].insert(++rows.begin(), rows.end());
-  }
-  return entries;
+  return static_cast<std::size_t>(test::entries_of_l(test::lists_of(graph), perm) - graph.n);
 }
 
 TEST(MinimumDegree, BreaksTiesAlikeOnEveryRun) {
