@@ -1,12 +1,11 @@
 #include <gmock/gmock.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <fstream>
+#include <optional>
 #include <regex>
 
 #include "base/config.hpp"
 #include "base/team.hpp"
+#include "support/address_space.hpp"
 #include "support/printed.hpp"
 
 namespace tessolv::test {
@@ -140,27 +139,20 @@ TEST(Memory, FiguresFollowTheirFormulasAndDoNotGrow) {
   }
 }
 
-// A sanitizer reserves terabytes of address space, and an emulator ignores the limit.
-#if !defined(TESSOLV_SANITIZED) && defined(__x86_64__) && defined(__linux__)
 TEST(Memory, AFactorThatDoesNotFitIsNamed) {
+  if (!AddressSpaceLimit::works) GTEST_SKIP();
   Solver solver(stencil(2, grid(300, 300), 4), {{5, 1}});  // a band of 200 megabytes
   ASSERT_EQ(solver.run(11), 0);
 
-  rlim_t pages = 0;
-  std::ifstream("/proc/self/statm") >> pages;
-  rlimit usual;
-  getrlimit(RLIMIT_AS, &usual);
-  const rlimit tight{pages * sysconf(_SC_PAGESIZE) + (32 << 20), usual.rlim_max};
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  std::optional<AddressSpaceLimit> limit(32 << 20);
   const Printed printed = run_with_messages(solver, 22);
   const int released = solver.run(-1);
-  setrlimit(RLIMIT_AS, &usual);
+  limit.reset();
 
   EXPECT_EQ(printed.error, -2);
   EXPECT_THAT(printed.err, HasSubstr("error_num= -1100\n*** error tessolv (memory allocation) FACT_L&U, size to"));
   EXPECT_EQ(released, 0);
 }
-#endif
 
 TEST(Statistics, HaveTheirLinesInOrder) {
   Solver solver(stencil(1, grid(4), 2), {{2, 0}, {8, 0}, {12, 2}});

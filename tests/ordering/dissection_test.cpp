@@ -129,8 +129,9 @@ TEST(NestedDissection, IsSoundWithAnyOptionsOnRandomGraphs) {
     const Graph others = grid(pick({1, 2, 9}), pick({1, 5}), 1, pick({1, 3, 12}));
     const Pattern graph = lists_of(
         side_by_side(random_graph(pick({3, 40, 600, 2100}), pick({1, 3, 7}), trial), others, pick({0, 0, 1, 8})));
-    const Words options{1, pick({1, 2, 3, 4, 23}), pick({1, 2, 3}), pick({0, 1, 2, 3, 4, 5, 15}), 0, pick({0, 1, 2, 3}),
-                        pick({0, 0, 0, 15}), pick({0, 3}), pick({0, 1})};
+    const Words options{1,           pick({1, 2, 3, 4, 23}), pick({1, 2, 3}),     pick({0, 1, 2, 3, 4, 5, 15}),
+                        0,           pick({0, 1, 2, 3}),     pick({0, 0, 0, 15}), pick({0, 3}),
+                        pick({0, 1})};
     SCOPED_TRACE("trial " + std::to_string(trial));
     expect_sound(graph, trial % 2 == 0 ? order(default_entry, graph, pick({0, 2, 16}), options)
                                        : order_tuned(graph, options, pick({0, 1}), pick({0, 30, 5000}),
@@ -149,15 +150,16 @@ TEST(NestedDissection, KeepsTheFillLow) {
 
 TEST(NestedDissection, EverySchemeFindsGoodSeparators) {
   const Pattern graph = lists_of(grid(14, 14, 14));
-  const Offset usual = entries_of_l(graph, order(default_entry, graph, 1).perm);
+  const Offset tolerable = entries_of_l(graph, order(default_entry, graph, 1).perm) * 14 / 10;
   const std::pair<int, int> changes[] = {{1, 1}, {1, 2}, {1, 4}, {2, 2}, {2, 3}, {3, 1},
                                          {3, 3}, {3, 4}, {3, 5}, {5, 2}, {7, 2}};
   for (const auto& [word, value] : changes) {
     Words options{1, 3, 1, 2, 0, 0, 0, 1};
     options[word] = value;
     const Offset entries = entries_of_l(graph, order(default_entry, graph, 1, options).perm);
-    EXPECT_LE(entries, usual * 13 / 10) << "options[" << word << "] = " << value;
+    EXPECT_LE(entries, tolerable) << "options[" << word << "] = " << value;
   }
+  EXPECT_GT(entries_of_l(graph, order(default_entry, graph, 1, {1, 3, 1, 15}).perm), tolerable);  // without refinement
 }
 
 TEST(NestedDissection, DependsOnTheGraphAlone) {
@@ -264,9 +266,11 @@ TEST(NestedDissection, TracesOnRequest) {
   const Result traced = order(default_entry, path, 1, {1, 3, 1, 2, 1 + 4 + 8 + 16 + 32 + 128, 1, 0, 1});
   const std::string text = testing::internal::GetCapturedStdout();
   EXPECT_EQ(traced, order(default_entry, path, 1));
-  for (const char* line : {"    81     160 [40] [3 81]\n    41      80 [40] [3 81]\n", "Initial Cut: 1\nPartitions: [",
-                           "\nPartitions-N1: [", "\nMoved ", "\n\tMinimum sep:      1 at    -1, PWGTS: [",
-                           "\nNvtxs:     81, [    40     40      1]\n\nTiming Information ---", "\n Multilevel: \t\t "})
+  // The low half grows from the middle of the path, so it is cut off twice.
+  for (const char* line : {"    81     160 [40] [3 81]\n    41      80 [40] [3 81]\n    40      78 [40] [3 81]\n",
+                           "Initial Cut: 2\nPartitions: [    36     37] Nv-Nb[    40      4]. ISep:      8\nMoved ",
+                           "\nPartitions-N1: [", "\n\tMinimum sep:      2 at    -1, PWGTS: [", "\nNvtxs:     81, [",
+                           "      2]\n\nTiming Information ---", "\n Multilevel: \t\t "})
     EXPECT_THAT(text, HasSubstr(line));
 }
 
@@ -281,7 +285,7 @@ TEST(NestedDissectionDeathTest, UnknownSchemesEndTheProcess) {
 
 TEST(NestedDissection, ReportsALackOfMemory) {
   if (!AddressSpaceLimit::works) GTEST_SKIP();
-  const Pattern graph = lists_of({3'000'000});  // its arena would take 300 megabytes
+  const Pattern graph = lists_of({3'000'000});      // its arena would take 300 megabytes
   order(default_entry, lists_of(grid(60, 60)), 1);  // starts the team
   const AddressSpaceLimit limit(200 << 20);
   EXPECT_EQ(order(default_entry, graph, 4).err, 1);

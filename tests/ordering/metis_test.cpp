@@ -31,9 +31,16 @@ struct Domains {
   auto part_of(Index v) const { return std::ranges::upper_bound(ptr, iperm[v]) - ptr.begin() - 1; }
 };
 
-const Graph graphs[] = {grid(1),   grid(2),      grid(3),    {9},
-                        clique(7), grid(30, 30), star(50),   side_by_side({}, grid(2), 8),
-                        random_graph(300, 2, 1), grid(6, 6, 6, 2)};
+const Graph graphs[] = {grid(1),
+                        grid(2),
+                        grid(3),
+                        {9},
+                        clique(7),
+                        grid(30, 30),
+                        star(50),
+                        side_by_side({}, grid(2), 8),
+                        random_graph(300, 2, 1),
+                        grid(6, 6, 6, 2)};
 
 TEST(DomainDecomposition, NoEdgeJoinsTwoInteriors) {
   for (const Graph& edges : graphs)
@@ -126,7 +133,8 @@ TEST(ForwardedEntries, OrderDegenerateGraphsWithPruning) {
 }
 
 TEST(MetisCalls, LeaveTheProcessAsItWasAndMayRunAtOnce) {
-  struct sigaction ours {}, before{}, after{};
+  struct sigaction ours {
+  }, before{}, after{};
   ours.sa_sigaction = [](int, siginfo_t*, void*) {};
   ours.sa_flags = SA_SIGINFO;
   sigaction(SIGTERM, &ours, &before);

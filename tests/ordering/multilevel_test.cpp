@@ -154,7 +154,8 @@ TEST(DissectionTools, MatchAndContractACallersGraph) {
 
   testing::internal::CaptureStdout();
   ASSERT_EQ(Match_SHEM_tessolv_parallel(&control, &graph, &blocks), 0);
-  EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::StartsWith("counter1: 2, counter2: 1 \nSHEM parallel: "));
+  EXPECT_THAT(testing::internal::GetCapturedStdout(),
+              testing::StartsWith("counter1: 2, counter2: 1 \nSHEM parallel: "));
   EXPECT_THAT(values(graph.cmap, 5), ElementsAre(0, 1, 1, 2, 0));  // the island takes the last vertex
   NDGraph* coarse = graph.coarser_graph;
   EXPECT_THAT(values(coarse->xadj, 4), ElementsAre(0, 2, 4, 6));
