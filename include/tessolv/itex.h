@@ -10,9 +10,11 @@
 #define TESSOLV_ITEX_H
 
 #include "tessolv/itex/bmat.h"
+#include "tessolv/itex/condest.h"
 #include "tessolv/itex/containers.h"
 #include "tessolv/itex/dm.h"
 #include "tessolv/itex/dmat.h"
+#include "tessolv/itex/ildlt.h"
 #include "tessolv/itex/lapack_calls.h"
 #include "tessolv/itex/ldu.h"
 #include "tessolv/itex/linop.h"

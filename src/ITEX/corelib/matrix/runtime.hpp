@@ -42,7 +42,7 @@ class ScopedLogLevel {
 inline void log_separator() { log_status("%s", ""); }
 
 // The exit statuses with which the layer ends the process.
-enum class Stop { unavailable = 1, not_implemented = 7, direct_solver = 9 };
+enum class Stop { unavailable = 1, no_partition = 5, not_implemented = 7, direct_solver = 9 };
 
 // Logs an error line and exits.
 [[noreturn, gnu::format(printf, 2, 3)]] void stop(Stop status, const char* format, ...);

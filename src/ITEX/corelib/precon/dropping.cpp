@@ -39,4 +39,15 @@ Offset average_fill_limit(const smat& A, double fill_ratio, const char* source, 
   return limit;
 }
 
+FillLimit::FillLimit(int strategy, double fill_ratio, const smat& A, const char* source)
+    : per_column_(strategy == ITEX_FILL_MAX_PER_COL), ratio_(effective_fill_ratio(fill_ratio, A)) {
+  if (per_column_) {
+    log_debug(source, "  - Determine max_fill per col.");
+  } else if (strategy == ITEX_FILL_MAX_AVERAGE) {
+    average_ = average_fill_limit(A, fill_ratio, source);
+  } else {
+    abort_with("Max fill strategy %d unknown.", strategy);
+  }
+}
+
 }  // namespace tessolv::itex

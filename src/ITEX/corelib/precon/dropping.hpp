@@ -27,12 +27,29 @@ Offset fill_limit(double entries);
 // The limit of ITEX_FILL_MAX_AVERAGE, which is also written as a debug line that starts with `indent`.
 Offset average_fill_limit(const smat& A, double fill_ratio, const char* source, const char* indent = "  ");
 
+// The limit on each column under a class's max_fill_strat. An unknown strategy aborts.
+class FillLimit {
+ public:
+  FillLimit(int strategy, double fill_ratio, const smat& A, const char* source);
+  // row_length() counts what the class takes for the length of the column's row in A.
+  template <class RowLength>
+  Offset operator()(RowLength&& row_length) const {
+    return per_column_ ? fill_limit(ratio_ * row_length()) : average_;
+  }
+
+ private:
+  bool per_column_;
+  double ratio_;
+  Offset average_ = 0;
+};
+
 // A pivot smaller than `floor` becomes ±floor, and zero counts as negative.
 inline double floored(double pivot, double floor) {
   return std::abs(pivot) < floor ? (pivot > 0 ? floor : -floor) : pivot;
 }
 
 inline double percent(double part, double whole) { return 100 * part / whole; }
+inline double percent_or_zero(double part, double whole) { return whole > 0 ? percent(part, whole) : 0; }
 
 // A count for a "%d" or an int result.
 inline int saturated(Offset count) {

@@ -1,39 +1,30 @@
 #include "ITEX/corelib/precon/ldu.hpp"
 
 #include <cstdio>
-#include <numeric>
-#include <vector>
+
+#include "ITEX/corelib/matrix/smat_algebra.hpp"
 
 namespace tessolv::itex {
 namespace {
 
 constexpr char source[] = "src/ITEX/corelib/ldu";
 
-// The matrix of the entries that entries(add) passes to add(i, j, value), each row in the order given.
-template <class Entries>
-SmatPtr collect(Index rows, Index columns, Entries&& entries) {
-  std::vector<Offset> next(Offset{rows} + 1, 0);
-  entries([&](Index i, Index, double) { ++next[i + 1]; });
-  std::partial_sum(next.begin(), next.end(), next.begin());
-  SmatPtr A = make_smat({rows, columns}, next.back());
-  std::ranges::copy(next, A->ia);
-  entries([&](Index i, Index j, double value) {
-    A->ja[next[i]] = j;
-    A->a[next[i]++] = value;
-  });
-  return A;
-}
-
 SmatPtr join_parts(const ldu& factors, int parts) {
-  const smat* L = parts & LDU_L ? factors.L : nullptr;
+  const SmatPtr lower = parts & LDU_L && factors.L ? transposed(*factors.L) : nullptr;
   const vec* D = parts & LDU_D ? factors.D : nullptr;
   const smat* U = parts & LDU_U ? factors.U : nullptr;
-  const Index n = U ? U->m : D ? D->n : L ? L->m : 0;
-  return collect(n, n, [&](auto add) {
-    if (L) for_each_stored(*L, [&](Index j, Index i, Index k) { add(i, j, L->a[k]); });
-    for (Index i = 0; D && i < D->n; ++i) add(i, i, D->v[i]);
-    if (U) for_each_stored(*U, [&](Index i, Index j, Index k) { add(i, j, U->a[k]); });
-  });
+  const Index n = U ? U->m : D ? D->n : lower ? lower->n : 0;
+  SmatBuilder<double> result({n, n}, n);
+  const auto add_row = [&](const smat* part, Index i) {
+    if (!part || i >= part->m) return;
+    for (Index k = part->ia[i]; k < part->ia[i + 1]; ++k) result.add(part->ja[k], part->a[k]);
+  };
+  for (Index i = 0; i < n; ++i, result.end_row()) {
+    add_row(lower.get(), i);
+    if (D) result.add(i, D->v[i]);
+    add_row(U, i);
+  }
+  return result.finish_quietly();
 }
 
 // Every solve works in x.
@@ -80,19 +71,20 @@ LduPtr split_triangles(const smat& A, bool lower_only) {
   TESSOLV_REQUIRE(source, !A.is_complex);
   log_debug(source, "Converting CSR -> LDU ...");
   const Stopwatch watch;
-  const auto a = view(A);
-  SmatPtr L = collect(A.n, A.m, [&](auto add) {
+  const auto collect = [&](Shape shape, auto list) {
+    return rearranged(A, collect_rows(shape.rows, shape.columns, Sources::keep, list), shape);
+  };
+  SmatPtr L = collect({A.n, A.m}, [&](auto add) {
     for_each_in_full(A, [&](Index i, Index j, Index k) {
-      if (j < i) add(j, i, a.value(k));
+      if (j < i) add(j, i, k);
     });
   });
-  VecPtr D = lower_only ? nullptr : make_zero_vec(A.m);
-  SmatPtr U = lower_only ? nullptr : collect(A.m, A.n, [&](auto add) {
+  SmatPtr U = lower_only ? nullptr : collect({A.m, A.n}, [&](auto add) {
     for_each_stored(A, [&](Index i, Index j, Index k) {
-      if (j == i) D->v[i] = a.value(k);
-      if (j > i) add(i, j, a.value(k));
+      if (j > i) add(i, j, k);
     });
   });
+  VecPtr D = lower_only ? nullptr : diagonal(A);
   log_debug(source, "Conversion took %f secs.", watch.seconds());
   return make_ldu(std::move(L), std::move(U), std::move(D));
 }

@@ -25,7 +25,8 @@ namespace tessolv::itex {
 inline constexpr char precons_source[] = "src/ITEX/corelib/precons";
 
 // For a class without complex arithmetic: whether A is real. If not, an error line is logged.
-bool accepts_real_only(const precon_t& self, const smat& A);
+bool accepts_real_only(const char* class_name, const smat& A);
+inline bool accepts_real_only(const precon_t& self, const smat& A) { return accepts_real_only(self.name, A); }
 
 // Called in a handler: hands the exception to the set_up or precondition that is waiting on this thread, if one is.
 bool pass_exception_on() noexcept;

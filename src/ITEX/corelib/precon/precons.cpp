@@ -41,8 +41,8 @@ bool pass_exception_on() noexcept {
   return awaited_exception != nullptr;
 }
 
-bool accepts_real_only(const precon_t& self, const smat& A) {
-  if (A.is_complex) log_error("%s is not available for complex matrices.", self.name);
+bool accepts_real_only(const char* class_name, const smat& A) {
+  if (A.is_complex) log_error("%s is not available for complex matrices.", class_name);
   return !A.is_complex;
 }
 
