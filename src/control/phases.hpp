@@ -2,10 +2,17 @@
 #pragma once
 
 #include "control/call.hpp"
+#include "control/diagonal.hpp"
 
 namespace tessolv {
 
 // Serves any phase of the direct solver, and returns the call's `error`.
 int tessolv_c_(const Call& call) noexcept;
+
+// The same, but a diagonal matrix takes its shortcut.
+inline int serve(const Call& call) {
+  if (const std::optional<int> error = try_diagonal_shortcut(call)) return *error;
+  return tessolv_c_(call);
+}
 
 }  // namespace tessolv

@@ -1,7 +1,6 @@
 #include "tessolv.h"
 
 #include "base/config.hpp"
-#include "control/diagonal.hpp"
 #include "control/phases.hpp"
 
 using namespace tessolv;
@@ -11,11 +10,6 @@ namespace {
 // Two phases that only identify the library.
 constexpr int ask_interface = -2, ask_version = -3;
 constexpr int interface_error = 18, interface_parameter = 23, version = macos_variant ? 330000 : 300000;
-
-int serve(const Call& call) {
-  if (const std::optional<int> error = try_diagonal_shortcut(call)) return *error;
-  return tessolv_c_(call);
-}
 
 }  // namespace
 
