@@ -4,9 +4,15 @@
 
 #include <cstring>
 
-// A kernel and all that it calls must be inlined into the entry that names the instruction set.
+// A kernel and all that it calls must be inlined into the entry that names the instruction set. With a sanitizer's
+// checks the result would take many minutes to compile, so there the same code runs on the baseline's instructions.
+#ifdef TESSOLV_SANITIZED
+#define TESSOLV_INLINE inline
+#define TESSOLV_INLINE_LAMBDA
+#else
 #define TESSOLV_INLINE [[gnu::always_inline]] inline
 #define TESSOLV_INLINE_LAMBDA __attribute__((always_inline))
+#endif
 
 #if defined(__x86_64__) || defined(__i386__)
 #define TESSOLV_X86 1
