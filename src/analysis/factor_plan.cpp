@@ -1,6 +1,7 @@
 #include "analysis/factor_plan.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <span>
 #include <utility>
@@ -18,7 +19,7 @@ constexpr double least_task_work = 4e6;  // well above the cost of waking a thre
 constexpr double least_team_work = 2e7;
 constexpr double least_speedup = 1.25;
 constexpr double jobs_wanted = 128;
-constexpr Index least_strip_height = 256;  // every strip reads its sources' rows in the target's columns again
+constexpr double strip_height = 384;  // tall, since every strip reads the same rows of B again
 
 // What it takes to finish each supernode, the updates that it receives included.
 std::vector<double> estimate_work(const Supernodes& supernodes, const UpdateLists& updates) {
@@ -93,7 +94,7 @@ class Planner {
     Index stage = add_stage(1);
     plan_.tasks.push_back({position, position, stage, {0, width}});
     if (below > 0) {
-      const double most = std::max(below / least_strip_height, 1);
+      const double most = std::max(std::round(below / strip_height), 1.0);
       const auto strips = static_cast<Index>(std::min(work_[s] / least_task_work, most));
       const auto edge = [&](Offset k) { return static_cast<Index>(width + below * k / strips); };
       stage = add_stage(strips);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/messages.hpp"
 
@@ -23,6 +25,16 @@ void print_values(std::FILE* stream, const char* format, int count, const T* val
 }  // namespace
 
 void get_comi_(const int* position, const int* v, int* out) { *out = v[*position - 1]; }
+
+void realtessolv_(const double* from, double* to) { *to = *from; }
+
+int getj8_comi_(int* to, const int* from) {
+  std::int64_t value = 0;
+  std::memcpy(&value, from, sizeof value);
+  std::memcpy(to, &value, sizeof value);
+  return static_cast<int>(value);
+}
+int setj8_comi_(const int* from, int* to) { return getj8_comi_(to, from); }
 
 int get_proc_tessolv_(int* threads) {
   const char* const setting = std::getenv("OMP_NUM_THREADS");
@@ -49,6 +61,9 @@ void conv_atoi_(const int* length, const char* text, int* copied, char* buffer) 
 
 void prints_ci_(const int*, const char* format, const int* count, const int* values) {
   print_values(stdout, format, *count, values);
+}
+void prints_cj_(const int* length, const char* format, const int* count, const int* values) {
+  prints_ci_(length, format, count, values);
 }
 void prints_cr_(const int*, const char* format, const int* count, const double* values) {
   print_values(stdout, format, *count, values);

@@ -23,6 +23,8 @@ void pvmovxy_32_(const int* n, const float* x, float* y) { copy_vector(default_t
 void cmovxy_(const int* n, const double* x, double* y) { copy_vector(default_team(), *n, pairs(x), pairs(y)); }
 void pimovxy_(const int* n, const intptr_t* x, intptr_t* y) { copy_vector(default_team(), *n, x, y); }
 void pi4movxy_(const int* n, const int* x, int* y) { copy_vector(default_team(), *n, x, y); }
+void pjmovxy_(const int* n, const int* x, int* y) { pi4movxy_(n, x, y); }
+void pj4movxy_(const int* n, const int* x, int* y) { pi4movxy_(n, x, y); }
 
 void pvrmxay_(const int* n, const double* a, const double* x, double* y) { add_multiple(default_team(), *n, *a, x, y); }
 void pvrxayx_(const int* n, const double* a, double* x, const double* y) {

@@ -49,6 +49,13 @@ TEST(Services, APaddedTextBecomesOneLine) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "3 of 4\n\n");
 }
 
+TEST(Services, ALongIntegerIsCopiedInEitherDirection) {
+  int from[] = {7, -1}, got[2] = {}, set[2] = {};
+  EXPECT_EQ(getj8_comi_(got, from), 7);
+  setj8_comi_(got, set);
+  EXPECT_EQ(std::pair(set[0], set[1]), std::pair(7, -1));
+}
+
 TEST(Services, TheThreadQueryNeedsItsVariable) {
   int threads = 0;
   EXPECT_EXIT((setenv("OMP_NUM_THREADS", "4", 1), get_proc_tessolv_(&threads), std::exit(threads)),

@@ -5,6 +5,7 @@
 
 #include "base/team.hpp"
 #include "factor/factored.hpp"
+#include "support/solver.hpp"
 
 namespace tessolv::test {
 namespace {
@@ -69,12 +70,11 @@ TEST(Factorize, AssemblesWithTheScalingAndRoundsAfterwards) {
 
 TEST(Factorize, CountsTheInertiaOfAShiftedLaplacian) {
   const Matrix matrix = stencil(-2, grid(30, 30), 4 - 1.1);
-  for (const bool bunch_kaufman : {true, false}) {
-    for (const int threads : {1, 4}) {
-      Factored f(matrix, {-2, bunch_kaufman});
-      f.analysis.factor_plan.worth_threads = true;
-      ASSERT_EQ(f.factorize({threads, 8}), 0);
-      EXPECT_EQ(f.factor.counts, (PivotCounts{0, 823, 77}));
+  for (const int bunch_kaufman : {0, 1}) {
+    for (const auto& [threads, subtree_scheme] : {std::pair(1, 1), {4, 1}, {4, 0}}) {
+      Solver solver(matrix, {{21, bunch_kaufman}, {3, threads}, {24, subtree_scheme}});
+      ASSERT_EQ(solver.run(12), 0);
+      EXPECT_EQ(std::pair(solver.iparam(22), solver.iparam(23)), std::pair(823, 77));
     }
   }
 }

@@ -11,6 +11,11 @@ TESSOLV_BEGIN_C
 /* out := v(position). */
 TESSOLV_API void get_comi_(const int* position, const int* v, int* out);
 
+/* Copies of one double, and of one 8-byte integer held as two words. The latter return its low word. */
+TESSOLV_API void realtessolv_(const double* from, double* to);
+TESSOLV_API int getj8_comi_(int* to, const int* from);
+TESSOLV_API int setj8_comi_(const int* from, int* to);
+
 /* Prints, stores and returns the value of OMP_NUM_THREADS. Ends the process with status 9 if it is not set. */
 TESSOLV_API int get_proc_tessolv_(int* threads);
 
@@ -24,6 +29,7 @@ TESSOLV_API void conv_atoi_(const int* length, const char* text, int* copied, ch
 /* One flushed line from a printf format and `count` values, 0 to 4; any other count gives an empty line.
  * The prints_ routines write to stdout and print_ci_ to stderr. `length` is not read. */
 TESSOLV_API void prints_ci_(const int* length, const char* format, const int* count, const int* values);
+TESSOLV_API void prints_cj_(const int* length, const char* format, const int* count, const int* values);
 TESSOLV_API void prints_cr_(const int* length, const char* format, const int* count, const double* values);
 TESSOLV_API void prints_cri_(const int* length, const char* format, const double* real, const int* integer);
 TESSOLV_API void print_ci_(const int* length, const char* format, const int* count, const int* values);

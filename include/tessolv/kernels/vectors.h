@@ -23,6 +23,8 @@ TESSOLV_API void pvmovxy_32_(const int* n, const float* x, float* y);
 TESSOLV_API void cmovxy_(const int* n, const double* x, double* y); /* complex */
 TESSOLV_API void pimovxy_(const int* n, const intptr_t* x, intptr_t* y);
 TESSOLV_API void pi4movxy_(const int* n, const int* x, int* y);
+TESSOLV_API void pjmovxy_(const int* n, const int* x, int* y);
+TESSOLV_API void pj4movxy_(const int* n, const int* x, int* y);
 
 TESSOLV_API void pvrmxay_(const int* n, const double* a, const double* x, double* y); /* y := a x + y */
 TESSOLV_API void pvrxayx_(const int* n, const double* a, double* x, const double* y); /* x := a x + y */
