@@ -28,6 +28,14 @@ void release_sound_pairs(CsrView<double> upper, std::span<const Index> order, bi
   }
 }
 
+// The order in which the matching pairs the variables off, before any regard for fill.
+std::vector<Index> AUXLTSLV_reordering_matching_sym2x2(CsrView<double> upper, std::span<const Index> matching,
+                                                       bitvec& singles) {
+  std::vector<Index> order = place_pivots(*cycles_of(matching), FixedPoints::first, singles);
+  release_sound_pairs(upper, order, singles);
+  return order;
+}
+
 // Ranges of places in an order of the nodes, as ranges of the positions that those nodes take.
 std::vector<Range> expand_ranges(std::vector<Range> ranges, std::span<const Index> nodes,
                                  std::span<const Index> node_start) {
@@ -53,8 +61,7 @@ Ordering order_pattern(PatternView a, const AnalysisSettings& settings) {
 PivotOrder order_matched_pivots(CsrView<double> upper, std::span<const Index> matching,
                                 const AnalysisSettings& settings) {
   const auto singles = new_bitvec(upper.rows);
-  const std::vector<Index> paired = place_pivots(*cycles_of(matching), FixedPoints::first, *singles);
-  release_sound_pairs(upper, paired, *singles);
+  const std::vector<Index> paired = AUXLTSLV_reordering_matching_sym2x2(upper, matching, *singles);
 
   const std::vector<Index> node_start = node_starts(*singles);
   const Ordering nodes = order_pattern(condense_pairs(upper, node_start, inverse_of(paired)).view(), settings);

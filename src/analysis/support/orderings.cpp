@@ -92,7 +92,7 @@ int AUXLTSLV_smat_reordering_metis_ddist(const AUXLTSLV_smat* A, AUXLTSLV_perm* 
 
 int AUXLTSLV_mps_sym_tessolv(int n, const int* ia, const int* ja, const double* a, int selector, const int* npart_in,
                              int* order, AUXLTSLV_bitvec* pivots, int* npart_out, int* ddist, const int* use_copy_b) {
-  require(pivots, "sym_perm_1x1_pivots != ((void *)0)");
+  require(pivots, "sym_perm_1x1_pivots != ((void *)0)", __LINE__, "AUXLTSLV_reordering_matching_sym2x2");
   const std::span matching(order, n);
   return or_on_failure(0, [&] {
     if (permutation_defects(matching).any()) return 0;
