@@ -6,7 +6,7 @@
 
 #include "ITEX/corelib/matrix/perm.hpp"
 #include "ITEX/corelib/precon/ildlt_factor.hpp"
-#include "ITEX/support.hpp"
+#include "ITEX/precon/applied.hpp"
 
 namespace tessolv::test {
 namespace {
@@ -17,24 +17,7 @@ using testing::HasSubstr;
 
 constexpr int average = ITEX_FILL_MAX_AVERAGE, tridiagonal = ITEX_PIVOT_TRIDIAGONAL, delay = ITEX_SMALL_PIVOT_DELAY;
 
-// Whether setting up is logged or lists its matrices is the concern of few tests.
-int set_up_quietly(precon_t& M, smat& A) {
-  const ScopedLogLevel quiet(silent_level);
-  int result = 0;
-  output_of([&] { result = precon_setup(&M, &A); });
-  return result;
-}
-
 ildlt_info& info_of(const PreconPtr& M) { return *static_cast<ildlt_info*>(M->M); }
-
-Values applied(precon_t& M, const Values& b, bool complex = false) {
-  return to_values(*VecPtr(precon_solve(nullptr, &M, to_vec(b, complex).get())));
-}
-
-// ‖M⁻¹·A·v − v‖∞
-double defect(precon_t& M, const smat& A, const Values& v) {
-  return distance(applied(M, times(to_dense(A), v), A.is_complex), v);
-}
 
 SmatPtr laplacian(Index side) { return to_smat(stencil(2, grid(side, side), 4)); }
 

@@ -96,12 +96,12 @@ void sparsify_by_diagonal(smat& A, double tolerance, bool compensate) {
   });
 }
 
-void filter(smat& A, double threshold) {
+void filter(smat& A, double threshold, Offset left_out) {
   log_debug(source, "Filtering values <= %.2e from matrix...", threshold);
-  const Index before = A.nnz;
+  const Offset before = A.nnz + left_out;
   drop_unless(A, [&](Index i, Index j, Index k) { return i == j || magnitude(A, k) > threshold; });
   const double percent = before == 0 ? 100.0 : 100.0 * A.nnz / before;
-  log_status("Matrix has %d from %d non-zero values left (%5.1f%%).", A.nnz, before, percent);
+  log_status("Matrix has %d from %lld non-zero values left (%5.1f%%).", A.nnz, static_cast<long long>(before), percent);
 }
 
 SmatPtr with_diagonal_leading_block(const smat& A, Index trailing) {

@@ -11,9 +11,11 @@ namespace tessolv::itex {
 
 void sparsify_compensated(smat& A, double tolerance, const vec& target);  // smat_sparsify_compens_sym
 void sparsify_by_diagonal(smat& A, double tolerance, bool compensate);    // smat_sparsify_thresh_diag
-void filter(smat& A, double threshold);                                   // smat_filter
 SmatPtr with_diagonal_leading_block(const smat& A, Index trailing);       // smat_diagonalize_11
 SmatPtr condensed_by_blocks(const smat& A, Index block_size);             // smat_block_condense_max
+
+// smat_filter. Its report includes the entries that were `left_out` while A was formed.
+void filter(smat& A, double threshold, Offset left_out = 0);
 
 SmatPtr magnitudes(const smat& A);           // smat_copy_abs
 SmatPtr log_magnitudes(const smat& A);       // smat_copy_log

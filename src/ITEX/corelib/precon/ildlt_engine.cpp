@@ -14,7 +14,6 @@ namespace {
 
 constexpr char source[] = "src/ITEX/corelib/precon_ildlt_stpiv";
 
-constexpr double default_zero_pivot = 1e-8;
 constexpr Index most_entries = std::numeric_limits<Index>::max();
 
 Index order_of_square(const smat& A, std::span<const Index> order) {
@@ -28,7 +27,7 @@ Index order_of_square(const smat& A, std::span<const Index> order) {
 template <class T>
 LdltEngine<T>::LdltEngine(const smat& A, const LdltOptions& options)
     : n_(order_of_square(A, options.order)),
-      zero_pivot_(options.zero_pivot > 0 ? options.zero_pivot : default_zero_pivot),
+      zero_pivot_(zero_pivot_for(options.zero_pivot)),
       queue_(identity_permutation(n_)),
       position_(queue_.begin(), queue_.end()),
       L_(make_smat({.rows = n_, .columns = n_, .complex = is_complex<T>}, A.nnz)),

@@ -51,11 +51,14 @@ struct LdltCounts {
   Offset filtered_entries = 0;  // those among them that were never stored
 };
 
+// What replaces a pivot that is exactly zero, in a class whose pivots are small below `threshold`.
+inline double zero_pivot_for(double threshold) { return threshold > 0 ? threshold : 1e-8; }
+
 struct LdltOptions {
   std::span<const Index> order;     // the initial place of each row of A; empty for A's own order
   std::span<const double> scaling;  // s, to factor diag(s)·A·diag(s)
   const vec* target = nullptr;      // t, to add what is dropped to the diagonal so that L·D·Lᵀ·t = A·t
-  double zero_pivot = 0;            // what replaces a pivot that is exactly zero; 1e-8 if this is zero too
+  double zero_pivot = 0;            // see zero_pivot_for
 };
 
 // Whether a factor's record gets a permutation when it has none.
