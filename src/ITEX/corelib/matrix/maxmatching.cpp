@@ -1,6 +1,7 @@
 // The layer's faces of the two searches for a matching of largest product.
 #include <utility>
 
+#include "ITEX/corelib/matrix/contract.hpp"
 #include "ITEX/corelib/matrix/smat_filter.hpp"
 #include "ITEX/corelib/matrix/smat_match.hpp"
 #include "ITEX/corelib/matrix/smat_utils.hpp"
@@ -52,7 +53,7 @@ void match_unsymmetric(const smat& A, perm& match, vec& column_logs, vec& row_lo
 }
 
 MaximumMatching match_weights(const smat& G, std::span<const double> column_duals) {
-  TESSOLV_REQUIRE(source, !G.sym);
+  require(source, "! G->sym", !G.sym);
   TESSOLV_REQUIRE(source, !G.is_complex);
   MaximumMatching found = maximum_matching(view(G), column_duals);
   warn_about(found.stranded);

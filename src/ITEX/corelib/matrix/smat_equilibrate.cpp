@@ -1,6 +1,7 @@
 // Symmetric scalings that bring the largest entries of a matrix to magnitude 1.
 #include <utility>
 
+#include "ITEX/corelib/matrix/contract.hpp"
 #include "ITEX/corelib/matrix/smat_filter.hpp"
 #include "ITEX/corelib/matrix/smat_match.hpp"
 #include "sparse/equilibration.hpp"
@@ -90,7 +91,7 @@ vec* smat_equilibrate_ts(const smat* A, perm* pairing) {
   log_status("Equilibration of symmetric matrix ...");
   const Stopwatch watch;
   expect_symmetric(*A);
-  for (Index i = 0; i < A->m; ++i) TESSOLV_REQUIRE(source, find_entry(pattern(*A), i, i) != none);
+  for (Index i = 0; i < A->m; ++i) require(source, "A->ja[j] == i", find_entry(pattern(*A), i, i) != none);
   return hand_over([&] {
     const Equilibration found = equilibrate_by_partners(RealView(*A).view());
     for (const Index row : found.null_rows) log_error("matrix has null row (%d).", row);

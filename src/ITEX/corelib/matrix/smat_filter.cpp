@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "ITEX/corelib/matrix/contract.hpp"
 #include "ITEX/corelib/matrix/smat_check.hpp"
 #include "ITEX/corelib/matrix/smat_utils.hpp"
 #include "sparse/bitvec.hpp"
@@ -76,11 +77,12 @@ int count_dominant(const smat& A, bool by_columns) {
 
 // Without a_ij, (A·t)_i lacks a_ij·t_j, which a_ij·t_j/t_i on the diagonal gives back; likewise for row j.
 void sparsify_compensated(smat& A, double tolerance, const vec& target) {
-  TESSOLV_REQUIRE(source, A.sym);
+  require(source, "A->sym", A.sym);
   TESSOLV_REQUIRE(source, has_shape(target, A.m, A.is_complex));
   with_scalar(A.is_complex, [&]<class T>(T) {
     drop_weak_entries<T>(A, tolerance, [t = values<T>(target)](std::vector<T>& gain, Index i, Index j, T value) {
-      if constexpr (is_complex<T>) TESSOLV_REQUIRE(source, t[i] != 0.0 && t[j] != 0.0);
+      require(source, "IM(&compens_target->v[ 2*i ]) != 0", !is_complex<T> || t[i] != 0.0);
+      require(source, "IM(fact) != 0", !is_complex<T> || t[j] != 0.0);
       const T ratio = divide(t[j], t[i]);
       gain[i] += value * ratio;
       gain[j] += divide(value, ratio);
@@ -114,7 +116,8 @@ SmatPtr with_diagonal_leading_block(const smat& A, Index trailing) {
 
 SmatPtr condensed_by_blocks(const smat& A, Index block_size) {
   TESSOLV_REQUIRE(source, !A.is_complex);
-  TESSOLV_REQUIRE(source, block_size > 0 && A.m % block_size == 0 && A.n % block_size == 0);
+  TESSOLV_REQUIRE(source, block_size > 0 && A.m % block_size == 0);
+  require(source, "A->n % block_size == 0", A.n % block_size == 0);
   log_debug(source, "Condensing matrix...");
   const auto a = view(A);
   SmatBuilder<> result({A.m / block_size, A.n / block_size, A.sym != 0}, A.nnz / block_size);
@@ -213,7 +216,7 @@ bitvec* smat_get_precious_rows(const smat* A, int maxnnz, double thresh) {
     int count = 0;
     for (Index i = 0; i < A->m; ++i) {
       const Index diagonal = find_entry(pattern(*A), i, i);
-      TESSOLV_REQUIRE(source, diagonal != none);
+      require(source, "A->ja[j] == i", diagonal != none);
       if (!(magnitude(*A, diagonal) <= thresh && lower_lengths->p[i] <= maxnnz)) continue;
       set_bit(*precious, i);
       ++count;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ITEX/corelib/matrix/contract.hpp"
 #include "tessolv/itex/smat_match.h"
 
 namespace tessolv::itex {
@@ -18,8 +19,9 @@ constexpr Index undecided = -3, outside = -2;
 
 // The entries of p, once it is known to suit A.
 std::span<Index> positions(const smat& A, perm* p) {
-  TESSOLV_REQUIRE(source, p != NULL);
-  TESSOLV_REQUIRE(source, A.m == A.n && std::cmp_equal(p->n, A.m));
+  require(source, "perm", p);
+  TESSOLV_REQUIRE(source, A.m == A.n);
+  require(source, "A->m == perm->n", std::cmp_equal(p->n, A.m));
   return elements(*p);
 }
 
@@ -168,12 +170,12 @@ void smat_reordering_blocknorm_coupling(const smat* A, int num_blocks, const int
 }
 
 int smat_reordering_block_indset(const smat* A, perm* p, int bs) {
-  TESSOLV_REQUIRE(source, p != NULL);
+  require(source, "perm", p);
   return or_abort([&] { return order_independent_blocks(*A, *p, bs); });
 }
 
 int smat_reordering_indset_greedy(const smat* A, perm* p) {
-  TESSOLV_REQUIRE(source, p != NULL);
+  require(source, "perm", p);
   return order_independent_set(*A, *p);
 }
 

@@ -1,6 +1,7 @@
 // The adjacency graph of a matrix, and its nested dissection.
 #include <utility>
 
+#include "ITEX/corelib/matrix/contract.hpp"
 #include "ITEX/corelib/matrix/smat_reorder.hpp"
 #include "ITEX/corelib/matrix/smat_utils.hpp"
 #include "base/team.hpp"
@@ -56,8 +57,9 @@ int hand_out(const Graph& graph, Index room, int** xadj, int** adjncy) {
 
 void check_arguments(const smat& A, const perm* p) {
   log_debug(source, "METIS Nested Dissection reordering ...");
-  TESSOLV_REQUIRE(source, p != NULL);
-  TESSOLV_REQUIRE(source, A.m == A.n && std::cmp_equal(p->n, A.m));
+  require(source, "perm != NULL", p);
+  TESSOLV_REQUIRE(source, A.m == A.n);
+  require(source, "perm->n == A->m", std::cmp_equal(p->n, A.m));
 }
 
 void fall_back_to_identity(perm& p) {

@@ -1,6 +1,7 @@
 // Orders that are made of 1×1 and 2×2 pivots.
 #include <utility>
 
+#include "ITEX/corelib/matrix/contract.hpp"
 #include "ITEX/corelib/matrix/smat_filter.hpp"
 #include "ITEX/corelib/matrix/smat_reorder.hpp"
 #include "ITEX/corelib/matrix/smat_utils.hpp"
@@ -18,8 +19,7 @@ constexpr char source[] = "src/ITEX/corelib/smat_reorder";
 void condense(smat& A, const bitvec& pivots, perm& cmap) {
   TESSOLV_REQUIRE(source, std::cmp_equal(pivots.size, A.m) && cmap.n >= pivots.size);
   const std::vector<Index> starts = node_starts(pivots);
-  const bool last_pair_is_whole = starts.back() == A.m;
-  TESSOLV_REQUIRE(source, last_pair_is_whole);
+  require(source, "i < A_struct->m - 1", starts.back() == A.m);  // the last position opens no pair
   const Pattern graph = condense_pairs(pattern(A), starts);
   std::ranges::copy(graph.ia, A.ia);
   std::ranges::copy(graph.ja, A.ja);
@@ -52,12 +52,13 @@ void compress_pivots(smat& A, const bitvec& pivots, perm& cmap) {
 }
 
 PermPtr expand_order(const bitvec& pivots, const perm& cmap, perm& order) {
-  TESSOLV_REQUIRE(source, order.n <= cmap.n && perm_is_consistent(&order));
+  constexpr char consistent[] = "perm_is_consistent (expanded_perm)";
+  require(source, consistent, order.n <= cmap.n && is_consistent(elements(order)));
   tessolv::invert(elements(order));
-  PermPtr expanded_perm = new_perm(expand_nodes(elements(order), elements(cmap), pivots));
-  TESSOLV_REQUIRE(source, expanded_perm->n == pivots.size && perm_is_consistent(expanded_perm.get()));
-  tessolv::invert(elements(*expanded_perm));
-  return expanded_perm;
+  PermPtr expanded = new_perm(expand_nodes(elements(order), elements(cmap), pivots));
+  require(source, consistent, expanded->n == pivots.size && is_consistent(elements(*expanded)));
+  tessolv::invert(elements(*expanded));
+  return expanded;
 }
 
 }  // namespace tessolv::itex
@@ -66,7 +67,7 @@ using namespace tessolv;
 using namespace tessolv::itex;
 
 void smat_reordering_matching_sym2(const smat* A, const perm* matching, perm* p, bitvec* pivots) {
-  TESSOLV_REQUIRE(source, pivots != NULL);
+  require(source, "sym_perm_1x1_pivots != NULL", pivots);
   TESSOLV_REQUIRE(source, std::cmp_equal(matching->n, A->m));
   or_abort([&] { order_pivots(*matching, *p, *pivots); });
 }
@@ -102,7 +103,7 @@ void enforce_2x2_blocking_order(const smat* A, perm* p, const permcycle* cycles)
   log_status("1x1 elements:            %d", counts.singles);
   log_status("2x2 couples:             %d", counts.couples);
   log_status("Untouched 2-c elements:  %d", counts.untouched);
-  TESSOLV_REQUIRE(source, counts.placed() == A->m);
+  require(source, "mod_cnt == A->m", counts.placed() == A->m);
 }
 
 void put_zero_1x1s_to_end(const smat* A, perm* p, const bitvec* pivots) {

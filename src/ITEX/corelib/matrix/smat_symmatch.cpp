@@ -1,7 +1,7 @@
 // Symmetric matchings, which pair indices into 2×2 pivots, and the orders and structures that follow from them.
-#include <limits>
 #include <utility>
 
+#include "ITEX/corelib/matrix/contract.hpp"
 #include "ITEX/corelib/matrix/smat_filter.hpp"
 #include "ITEX/corelib/matrix/smat_match.hpp"
 #include "ITEX/corelib/matrix/smat_utils.hpp"
@@ -108,7 +108,7 @@ int match_greedily(const smat& A, perm& match, bitvec& paired, vec& scaling) {
 // Cuts the cycles of the matching of largest weight into pairs. The weights are symmetric, so the mean of the row and
 // column duals is as feasible as they are; it is returned, with 0 for an empty row.
 std::vector<double> match_symmetric_weights(const smat& G, perm& match, bitvec& paired) {
-  TESSOLV_REQUIRE(source, !G.sym);
+  require(source, "! G->sym", !G.sym);
   Pairing pairing(G, match, paired);
   std::vector<double> u(G.m);
   symmetric_duals(G, u);
@@ -201,13 +201,14 @@ void build_diag22_reordering(const perm* sm, const bitvec* paired, perm* s22p, b
     position[i] = placed++;
     if (!is_set(*paired, i)) continue;
     const Index partner = sm->p[i];
-    TESSOLV_REQUIRE(source, partner > i && partner < std::ssize(position) && position[partner] == none);
+    const bool is_unplaced = partner > i && partner < std::ssize(position) && position[partner] == none;
+    require(source, "perm_is_consistent (s22p)", is_unplaced);
     position[partner] = placed++;
   }
 }
 
 smat* build_padded_2x2_mat(const smat* A, const perm* p, bitvec* pivots, perm* map_o2f) {
-  TESSOLV_REQUIRE(source, std::cmp_equal(map_o2f->n, A->nnz));
+  require(source, "map_o2f->n == A->nnz", std::cmp_equal(map_o2f->n, A->nnz));
   TESSOLV_REQUIRE(source, A->sym);
   TESSOLV_REQUIRE(source, std::cmp_equal(p->n, A->m) && pivots->size == p->n);
   return hand_over([&] {
