@@ -18,16 +18,6 @@ DenseView<double> overwrite(dm& A) {
   return view(A);
 }
 
-void orthogonalise(ConstView<double> basis, std::span<double> v, double* coefficients, int passes) {
-  for (int pass = 0; pass < passes; ++pass) {
-    for (Index j = 0; j < basis.columns; ++j) {
-      const double t = dot(basis.column(j), v);
-      axpy(-t, basis.column(j), v);
-      if (coefficients) coefficients[j] += t;
-    }
-  }
-}
-
 void sort_with_indices(std::span<double> keys, Index* indices) {
   std::vector<std::pair<double, Index>> entries(keys.size());
   for (std::size_t k = 0; k < keys.size(); ++k) entries[k] = {keys[k], indices[k]};
@@ -37,6 +27,16 @@ void sort_with_indices(std::span<double> keys, Index* indices) {
 }
 
 }  // namespace
+
+void orthogonalise(ConstView<double> basis, std::span<double> v, double* coefficients, int passes) {
+  for (int pass = 0; pass < passes; ++pass) {
+    for (Index j = 0; j < basis.columns; ++j) {
+      const double t = dot(basis.column(j), v);
+      axpy(-t, basis.column(j), v);
+      if (coefficients) coefficients[j] += t;
+    }
+  }
+}
 
 DmPtr make_dm(Index m, Index n) {
   DmPtr A(allocate_zeroed<dm>());

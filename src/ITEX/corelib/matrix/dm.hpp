@@ -23,6 +23,9 @@ inline DenseView<double> view(const dm& A) { return {A.data, A.m, A.n, A.ld}; }
 // The operation that a caller's 'N' or 'T', of either case, names.
 constexpr Op op_named(char trans) { return trans == 'N' || trans == 'n' ? Op::plain : Op::transpose; }
 
+// Sweeps of modified Gram-Schmidt over v. The coefficients, unless null, are added to.
+void orthogonalise(ConstView<double> basis, std::span<double> v, double* coefficients, int passes);
+
 // ils_sort_eigenvalues: `order` lists the positions by increasing modulus. `moduli` has room for as many values.
 void sort_eigenvalues(std::span<const double> real, const double* imaginary, double* moduli, Index* order);
 

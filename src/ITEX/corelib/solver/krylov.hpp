@@ -24,6 +24,8 @@ struct Controls {
   int max_no_improve = maxiter;
   int criterion = ITEX_SC_RELATIVE_RESIDUAL;
   int restart = 50;
+
+  Controls with_positive_restart() const { return {maxiter, epsilon, max_no_improve, criterion, std::max(restart, 1)}; }
 };
 
 struct Outcome {

@@ -1,0 +1,101 @@
+// Restarted GMRES with the preconditioner on the left.
+#include "ITEX/corelib/solver/arnoldi.hpp"
+#include "ITEX/corelib/solver/equations.hpp"
+
+namespace tessolv::itex {
+namespace {
+
+constexpr Method method{
+    .name = "GMRES", .source = "src/ITEX/corelib/solver_gmres", .step_level = status_level, .restarts = true};
+
+}  // namespace
+
+struct Gmres::Work {
+  Arnoldi arnoldi;
+  std::vector<double> r, product;
+
+  // r := M⁻¹·(b − A·x); returns its norm.
+  double residual(const Equations<>& eq) {
+    eq.residual(product);
+    eq.precondition(product, r);
+    return norm(r);
+  }
+
+  // Runs one cycle, counts its steps and moves x. Returns whether the method goes on.
+  bool cycle(const Equations<>& eq, vec* x_best, int maxiter, Monitor& monitor, int& step) {
+    bool goes_on = true;
+    Index best = 0;  // the best iterate is formed only once, when the cycle ends
+    while (goes_on && !arnoldi.is_full()) {
+      eq.multiply(arnoldi.newest(), product);
+      eq.precondition(product, arnoldi.next());
+      goes_on = arnoldi.append(arnoldi.orthogonalise(1)) && !monitor.measure(arnoldi.residual());
+      if (goes_on && monitor.improves()) best = arnoldi.steps();
+      goes_on = goes_on && step < maxiter && !monitor.has_stalled();
+      if (goes_on) monitor.log_step(step++);
+    }
+    if (x_best && best > 0) {
+      std::ranges::copy(eq.x, x_best->v);
+      arnoldi._update_solution(values(*x_best), best);
+    }
+    arnoldi._update_solution(eq.x, arnoldi.steps());
+    return goes_on;
+  }
+
+  Outcome solve(const LinearSystem& system, const Controls& controls) {
+    log_status("[GMRES (%d) solving...]", controls.restart);
+    Monitor monitor(method, controls, system.x, system.x_best);
+    monitor.log_criterion();
+    monitor.log_stall_limit();
+    const Equations<> eq(system);
+    r.resize(eq.x.size());
+    product.resize(eq.x.size());
+
+    log_status("Norm of RHS:                %e", norm(eq.b));
+    eq.precondition(eq.b, r);
+    const double rhs = norm(r);
+    log_status("Preconditioned norm of RHS: %e", rhs);
+    double beta = residual(eq);
+    monitor.start(beta, rhs);
+    log_status("Preconditioned residual:    %e", beta);
+    if (controls.maxiter < 1) return monitor.finish(1);
+    if (monitor.converged()) return monitor.finish(0);
+
+    arnoldi.reserve(system.x.n, std::min(controls.restart, controls.maxiter));
+    int step = 1;
+    for (arnoldi.start(r, beta); cycle(eq, system.x_best, controls.maxiter, monitor, step); arnoldi.start(r, beta)) {
+      beta = residual(eq);
+      if (monitor.measure(beta)) {
+        log_status("GMRES exit, rel.-res.: %e.", monitor.relative());
+        break;
+      }
+      monitor.reset_rate();
+    }
+    return monitor.finish(step);
+  }
+};
+
+Gmres::Gmres() = default;
+Gmres::Gmres(Gmres&&) noexcept = default;
+Gmres& Gmres::operator=(Gmres&&) noexcept = default;
+Gmres::~Gmres() = default;
+
+Outcome Gmres::solve(const LinearSystem& system, const Controls& controls) {
+  if (!work_) work_ = std::make_unique<Work>();
+  return work_->solve(system, controls.with_positive_restart());
+}
+
+Outcome gmres(const LinearSystem& system, const Controls& controls) { return Gmres().solve(system, controls); }
+
+}  // namespace tessolv::itex
+
+using namespace tessolv::itex;
+
+int solve_gmres_param(const smat* A, vec* x, vec* x_best, const vec* b, precon_t* M, int maxiter, int max_no_improve,
+                      double epsilon, int criterion, int restart, solver* report) {
+  const Controls controls{maxiter, epsilon, max_no_improve, criterion, restart};
+  return reported(run_entry(method, gmres, {A, x, x_best, b, M}, controls), report);
+}
+
+int solve_gmres(const smat* A, vec* x, const vec* b, precon_t* M, int maxiter, double epsilon, solver* report) {
+  return reported(run_entry(method, gmres, {A, x, nullptr, b, M}, {maxiter, epsilon}), report);
+}

@@ -1,0 +1,342 @@
+// SYMMLQ and MINRES (Paige and Saunders): the LQ and the QR factorization of the Lanczos tridiagonal matrix.
+// The scalars have the names that they have in the published algorithms.
+#include "ITEX/corelib/solver/equations.hpp"
+
+namespace tessolv::itex {
+namespace {
+
+constexpr double eps = 2.22e-16;
+constexpr double most_condition = 0.1 / eps;
+
+enum class Code {
+  rhs_is_eigenvector = -1,
+  none,  // at the end: b = 0
+  accurate,
+  accurate_to_rounding,
+  x_is_eigenvector,
+  ill_conditioned,
+  limit,
+  matrix_unsymmetric,
+  precon_unsymmetric,
+  precon_indefinite,
+};
+
+constexpr std::array common_msg{"beta2 = 0.  If M = I, b and x are eigenvectors of A",
+                                "beta1 = 0.  The exact solution is  x = 0",
+                                "Requested accuracy achieved, as determined by rtol",
+                                "Reasonable accuracy achieved, given eps",
+                                "x has converged to an eigenvector",
+                                "Acond has exceeded 0.1/eps",
+                                "The iteration limit was reached"};
+using OwnMessages = std::array<const char*, 3>;  // for the codes from matrix_unsymmetric on
+constexpr OwnMessages symmlq_msg{"A is not a symmetric matrix", "M is not a symmetric matrix",
+                                 "M is not a pos-def preconditioner"};
+constexpr OwnMessages minres_msg{"A does not define a symmetric matrix", "M does not define a symmetric matrix",
+                                 "M does not define a pos-def preconditioner"};
+
+constexpr Method symmlq_method{
+    .name = "SYMMLQ", .source = "src/ITEX/corelib/solver_symmlq", .step_level = status_level, .end_label = "rel. res."};
+constexpr Method minres_method{.name = "MINRES",
+                               .source = "src/ITEX/corelib/solver_minres",
+                               .step_level = status_level,
+                               .step_label = "rel.res",
+                               .end_label = "rel. res."};
+
+// The Lanczos process for A − shift·I in the inner product of M⁻¹, started from b.
+struct Lanczos {
+  const Equations<>& eq;
+  double shift = 0;
+  std::vector<double> r1 = eq.zeros(), r2{eq.b.begin(), eq.b.end()};  // the last two vectors, not normalised
+  std::vector<double> y = r1, v = r1;         // M⁻¹·r2, and the last such vector, normalised
+  double alpha = 0, beta = 0, last_beta = 0;  // the last column of the tridiagonal matrix
+
+  // This and step return false if M proves not to be positive definite.
+  bool next_beta() {
+    eq.precondition(r2, y);
+    const double square = dot(r2, y);
+    last_beta = std::exchange(beta, std::sqrt(square));
+    return !(square < 0);
+  }
+
+  bool step(bool reorthogonalise = false) {
+    copy_scaled(1 / beta, y, v);
+    eq.multiply(v, y);
+    if (shift != 0) axpy(-shift, v, y);
+    if (last_beta != 0) axpy(-beta / last_beta, r1, y);
+    alpha = dot(v, y);
+    axpy(-alpha / beta, r2, y);
+    if (reorthogonalise) axpy(-dot(v, y) / dot(v, v), v, y);
+    r1.swap(r2);
+    r2.swap(y);
+    return next_beta();
+  }
+};
+
+// The estimates on which both methods stop, and which they report.
+struct Estimates {
+  int itn = 0;
+  double anorm = 0, acond = 0, rnorm = 0, ynorm = 0;
+
+  double relative() const {
+    return ynorm == 0 && rnorm == 0 ? std::numeric_limits<double>::quiet_NaN() : rnorm / ynorm;
+  }
+  double rounding() const { return anorm * ynorm * eps; }
+
+  Code verdict(const Controls& controls, double beta1) const {
+    if (rnorm <= ynorm * controls.epsilon) return Code::accurate;
+    if (rnorm <= rounding()) return Code::accurate_to_rounding;
+    if (rounding() >= beta1) return Code::x_is_eigenvector;
+    if (acond >= most_condition) return Code::ill_conditioned;
+    return itn >= controls.maxiter ? Code::limit : Code::none;
+  }
+};
+
+// The triangular factor's diagonal, and the forward substitution z that gives ‖x‖ in the norm of M.
+struct Substitution {
+  double rhs1, rhs2 = 0;
+  double gmax, gmin;
+  double ynorm2 = 0;
+
+  // Takes the next row (epsilon, delta, gamma) of the factor, and returns the next z.
+  double advance(double gamma, double delta, double epsilon) {
+    const double z = rhs1 / gamma;
+    gmax = std::max(gmax, gamma);
+    gmin = std::min(gmin, gamma);
+    ynorm2 += z * z;
+    rhs1 = rhs2 - delta * z;
+    rhs2 = -epsilon * z;
+    return z;
+  }
+};
+
+// What the two methods have in common. Each starts from x = 0.
+class LanczosMethod {
+ protected:
+  LanczosMethod(const Method& method, const OwnMessages& messages, const LinearSystem& system, const Controls& controls,
+                double shift)
+      : method_(method),
+        messages_(messages),
+        controls_(controls),
+        monitor_(method, controls, system.x),
+        eq_(system),
+        lanczos_{eq_, shift} {
+    log_status("[%s start (%s prec.)]", method.name, name_of(system.M));
+    clear(system.x);
+  }
+
+  Outcome finish(Code code) {
+    const auto index = static_cast<std::size_t>(static_cast<int>(code) + 1);
+    log_status("A_norm: %e, A_cond: %e", now_.anorm, now_.acond);
+    log_status("r_norm: %e, y_norm: %e", now_.rnorm, now_.ynorm);
+    log_status(" %s: %s.", method_.name,
+               index < common_msg.size() ? common_msg[index] : messages_[index - common_msg.size()]);
+    monitor_.record(now_.relative(), code <= Code::accurate_to_rounding);
+    return monitor_.finish(now_.itn);
+  }
+
+  void log_step() {
+    monitor_.record(now_.relative(), false);
+    monitor_.log_step(now_.itn);
+  }
+
+  const Method& method_;
+  const OwnMessages& messages_;
+  const Controls controls_;
+  Monitor monitor_;
+  const Equations<> eq_;
+  Lanczos lanczos_;
+  double beta1_ = 0;
+  Estimates now_;
+};
+
+class Symmlq : LanczosMethod {
+ public:
+  Symmlq(const LinearSystem& system, const Controls& controls, double shift)
+      : LanczosMethod(symmlq_method, symmlq_msg, system, controls, shift) {}
+
+  Outcome solve() {
+    if (!lanczos_.next_beta()) return finish(Code::precon_indefinite);
+    beta1_ = lanczos_.beta;
+    if (beta1_ == 0) return finish(Code::none);
+    if (!lanczos_.step(true)) return finish(Code::precon_indefinite);
+    if (lanczos_.beta <= eps * std::min(1.0, std::abs(lanczos_.alpha))) return finish_at_eigenvector();
+
+    start();
+    Code code;
+    while ((code = test()) == Code::none) {
+      if (!lanczos_.step()) {
+        code = Code::matrix_unsymmetric;
+        break;
+      }
+      move();
+    }
+    choose_final_point();
+    return finish(code);
+  }
+
+ private:
+  // A·v = alpha·M·v, where v = M⁻¹·b / beta1. For alpha = 0 there is no solution.
+  Outcome finish_at_eigenvector() {
+    if (lanczos_.alpha != 0) {
+      const double z = beta1_ / lanczos_.alpha;
+      copy_scaled(z, lanczos_.v, eq_.x);
+      now_.ynorm = std::abs(z);
+      now_.rnorm = now_.ynorm * lanczos_.beta;
+    }
+    return finish(Code::rhs_is_eigenvector);
+  }
+
+  void start() {
+    const double alpha = lanczos_.alpha, beta = lanczos_.beta;
+    tnorm_ = alpha * alpha + beta * beta;
+    z_ = {.rhs1 = beta1_, .gmax = std::abs(alpha) + eps, .gmin = std::abs(alpha) + eps};
+    w_ = lanczos_.v;
+    gbar_ = alpha;
+    dbar_ = beta;
+  }
+
+  // The test is on the residual of the conjugate-gradient point, which lies one step along w.
+  Code test() {
+    now_.anorm = std::sqrt(tnorm_);
+    now_.ynorm = std::sqrt(z_.ynorm2);
+    diag_ = gbar_ == 0 ? now_.anorm * eps : gbar_;
+    now_.rnorm = snprod_ * beta1_ * lanczos_.beta / std::abs(diag_);
+    now_.acond = z_.gmax / (now_.rnorm >= lq_residual() ? z_.gmin : std::min(z_.gmin, std::abs(diag_)));
+    const Code code = now_.verdict(controls_, beta1_);
+    if (code != Code::none || is_worth_a_line()) {
+      if (now_.ynorm == 0) now_.ynorm = now_.rnorm;
+      log_step();
+    }
+    return code;
+  }
+
+  bool is_worth_a_line() const {
+    constexpr int period = 10;
+    constexpr double near = 10;
+    const int itn = now_.itn;
+    if (itn <= period || itn >= controls_.maxiter - period || itn % period == 0) return true;
+    return now_.rnorm <= near * std::max(now_.rounding(), now_.ynorm * controls_.epsilon) ||
+           near * now_.acond >= most_condition;
+  }
+
+  double lq_residual() const { return std::hypot(z_.rhs1, z_.rhs2); }
+
+  void move() {
+    const double alpha = lanczos_.alpha, beta = lanczos_.last_beta, next_beta = lanczos_.beta;
+    tnorm_ += alpha * alpha + beta * beta + next_beta * next_beta;
+    const double gamma = std::hypot(gbar_, beta), cs = gbar_ / gamma, sn = beta / gamma;
+    const double z = z_.advance(gamma, cs * dbar_ + sn * alpha, sn * next_beta);
+    gbar_ = sn * dbar_ - cs * alpha;
+    dbar_ = -cs * next_beta;
+    snprod_ *= sn;
+
+    axpy(z * cs, w_, eq_.x);
+    axpy(z * sn, lanczos_.v, eq_.x);
+    axpby(-cs, lanczos_.v, sn, w_);
+    ++now_.itn;
+  }
+
+  void choose_final_point() {
+    if (now_.rnorm <= lq_residual()) {
+      const double zbar = z_.rhs1 / diag_;
+      now_.ynorm = std::sqrt(z_.ynorm2 + zbar * zbar);
+      axpy(zbar, w_, eq_.x);
+    } else {
+      now_.rnorm = lq_residual();
+    }
+  }
+
+  std::vector<double> w_;
+  Substitution z_{};
+  double tnorm_ = 0, gbar_ = 0, dbar_ = 0, diag_ = 0, snprod_ = 1;
+};
+
+class Minres : LanczosMethod {
+ public:
+  Minres(const LinearSystem& system, const Controls& controls)
+      : LanczosMethod(minres_method, minres_msg, system, controls, 0) {}
+
+  Outcome solve() {
+    if (!lanczos_.next_beta()) return finish(Code::precon_indefinite);
+    phibar_ = beta1_ = lanczos_.beta;
+    if (beta1_ == 0) return finish(Code::none);
+    if (!looks_symmetric(&Equations<>::precondition, eq_.b)) return finish(Code::precon_unsymmetric);
+    if (!looks_symmetric(&Equations<>::multiply, lanczos_.y)) return finish(Code::matrix_unsymmetric);
+    const double rhs = norm(eq_.b);
+    log_status("Norm of RHS:       %e", rhs);
+    log_status("Residual norm:     %e", beta1_);
+    monitor_.start(beta1_, rhs);
+
+    Code code = Code::none;
+    while (code == Code::none) {
+      ++now_.itn;
+      if (!lanczos_.step()) return finish(Code::matrix_unsymmetric);
+      if (!move()) return finish(Code::ill_conditioned);
+      const bool is_eigenvector = now_.itn == 1 && lanczos_.beta <= 10 * eps * std::abs(lanczos_.alpha);
+      code = is_eigenvector ? Code::rhs_is_eigenvector : now_.verdict(controls_, beta1_);
+      log_step();
+    }
+    return finish(code);
+  }
+
+ private:
+  // (Op·u)·(Op·u) = u·(Op·Op·u), to a third of the digits.
+  template <class Operator>
+  bool looks_symmetric(Operator op, std::span<const double> u) const {
+    std::vector<double> once = eq_.zeros(), twice = eq_.zeros();
+    (eq_.*op)(u, once);
+    (eq_.*op)(once, twice);
+    const double s = dot(once, once), t = dot(u, twice);
+    return !(std::abs(s - t) > (s + eps) * std::pow(eps, 0.33333));
+  }
+
+  // False, with x unchanged, if the tridiagonal matrix is singular.
+  bool move() {
+    const double alpha = lanczos_.alpha, beta = lanczos_.beta;
+    const double above = now_.itn == 1 ? 0 : lanczos_.last_beta;  // beta1 is no entry of that matrix
+    if (now_.itn == 1) z_ = {.rhs1 = beta1_, .gmax = std::abs(alpha), .gmin = std::abs(alpha)};
+    tnorm2_ += alpha * alpha + above * above + beta * beta;
+
+    const double last_epsilon = std::exchange(epsilon_, sn_ * beta);
+    const double delta = cs_ * dbar_ + sn_ * alpha, gbar = sn_ * dbar_ - cs_ * alpha, gamma = std::hypot(gbar, beta);
+    if (gamma == 0) return false;
+    dbar_ = -cs_ * beta;
+    cs_ = gbar / gamma;
+    sn_ = beta / gamma;
+    const double phi = cs_ * phibar_;
+    phibar_ *= sn_;
+
+    w_.swap(last_w_);
+    for (std::size_t i = 0; i < w_.size(); ++i) {
+      w_[i] = (lanczos_.v[i] - last_epsilon * w_[i] - delta * last_w_[i]) / gamma;
+      eq_.x[i] += phi * w_[i];
+    }
+    z_.advance(gamma, delta, epsilon_);
+    now_ = {now_.itn, std::sqrt(tnorm2_), z_.gmax / z_.gmin, phibar_, std::sqrt(z_.ynorm2)};
+    return true;
+  }
+
+  std::vector<double> w_ = eq_.zeros(), last_w_ = w_;
+  Substitution z_{};
+  double tnorm2_ = 0, phibar_ = 0, dbar_ = 0, epsilon_ = 0, cs_ = -1, sn_ = 0;
+};
+
+}  // namespace
+}  // namespace tessolv::itex
+
+using namespace tessolv::itex;
+
+int solve_symmlq_shift(const smat* A, vec* x, const vec* b, precon_t* M, int maxiter, double epsilon, double shift,
+                       solver* report) {
+  const auto solve = [=](auto system, auto controls) { return Symmlq(system, controls, shift).solve(); };
+  return reported(run_entry(symmlq_method, solve, {A, x, nullptr, b, M}, {maxiter, epsilon}), report);
+}
+
+int solve_symmlq(const smat* A, vec* x, const vec* b, precon_t* M, int maxiter, double epsilon, solver* report) {
+  return solve_symmlq_shift(A, x, b, M, maxiter, epsilon, 0, report);
+}
+
+int solve_minres(const smat* A, vec* x, const vec* b, precon_t* M, int maxiter, double epsilon, solver* report) {
+  const auto solve = [](auto system, auto controls) { return Minres(system, controls).solve(); };
+  return reported(run_entry(minres_method, solve, {A, x, nullptr, b, M}, {maxiter, epsilon}), report);
+}

@@ -1,0 +1,342 @@
+#include "ITEX/corelib/solver/krylov.hpp"
+
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <functional>
+
+#include "ITEX/corelib/precon/precon_class.hpp"
+#include "ITEX/corelib/solver/direct.hpp"
+#include "ITEX/support.hpp"
+
+namespace tessolv::test {
+namespace {
+
+using namespace itex;
+using testing::HasSubstr;
+
+// M⁻¹ and M⁻ᵀ for any M, so that every method can have any preconditioner.
+struct Inverse {
+  SmatPtr plain, flipped;
+  DirectPtr plain_factor, flipped_factor;
+
+  void apply(vec& x, const vec& b) { solve_directly(*plain_factor, x, b); }
+  void apply_trans(vec& x, const vec& b) { solve_directly(*flipped_factor, x, b); }
+};
+
+PreconPtr inverse_of(const Matrix& m) {
+  PreconPtr M = adopt(create_slot<Inverse>({.name = "TEST",
+                                            .apply = apply_slot<Inverse>,
+                                            .apply_trans = apply_trans_slot<Inverse>,
+                                            .free = free_slot<Inverse>}));
+  Inverse& inverse = object_of<Inverse>(M.get());
+  inverse.plain = to_smat(m);
+  inverse.flipped = inverse.plain->sym ? to_smat(m) : SmatPtr(smat_copy_trans(inverse.plain.get()));
+  inverse.plain_factor = factorize_directly(*inverse.plain);
+  inverse.flipped_factor = factorize_directly(*inverse.flipped);
+  return M;
+}
+
+Matrix diagonal_of(const Matrix& a) {
+  std::vector<Triplet> entries = a.triplets();
+  std::erase_if(entries, [](const Triplet& entry) { return entry.row != entry.column; });
+  return {a.type, a.n, entries};
+}
+
+// A system with a known solution, and the vectors of a solve.
+struct Trial {
+  Matrix a;
+  Values solution;
+  SmatPtr A = to_smat(a);
+  VecPtr b = to_vec(a.times(solution), a.complex());
+  VecPtr x = make_zero_vec(a.n, a.complex()), best = to_vec(Values(a.n, 99.0), a.complex());
+  PreconPtr M;
+  solver report{};
+  int status = -1;
+
+  explicit Trial(Matrix matrix, Values x = {})
+      : a(std::move(matrix)), solution(x.empty() ? random_values(a.n, a.complex()) : x) {}
+
+  double error() const { return distance(to_values(*x), solution); }
+  double residual(const vec& y) const { return norm(*to_vec(difference(a.times(to_values(y))), a.complex())); }
+  Values difference(Values product) const { return axpy(-1.0, to_values(*b), product), product; }
+};
+
+using Worker = std::function<int(Trial&, const Controls&)>;
+
+template <auto entry>
+int short_entry(Trial& t, const Controls& c) {
+  return entry(t.A.get(), t.x.get(), t.b.get(), t.M.get(), c.maxiter, c.epsilon, &t.report);
+}
+template <auto entry>
+int plain(Trial& t, const Controls& c) {
+  return entry(t.A.get(), t.x.get(), t.best.get(), t.b.get(), t.M.get(), c.maxiter, c.max_no_improve, c.epsilon,
+               c.criterion, &t.report);
+}
+template <auto entry>
+int with_status(Trial& t, const Controls& c) {
+  return entry(t.A.get(), t.x.get(), t.best.get(), t.b.get(), t.M.get(), c.maxiter, c.max_no_improve, &t.status,
+               c.epsilon, c.criterion, &t.report);
+}
+template <auto entry>
+int restarted(Trial& t, const Controls& c) {
+  return entry(t.A.get(), t.x.get(), t.best.get(), t.b.get(), t.M.get(), c.maxiter, c.max_no_improve, c.epsilon,
+               c.criterion, c.restart, &t.report);
+}
+int on_operator(Trial& t, const Controls& c) {
+  return solve_sqmr_lo_param(&t.A->linop, t.x.get(), nullptr, t.b.get(), t.M.get(), c.maxiter, 0, c.epsilon,
+                             c.criterion, &t.report);
+}
+
+struct Row {
+  const char* name;
+  Worker solve;
+  std::vector<int> types;  // that it is made for
+  bool keeps_best;
+  int count_at_limit_4;
+};
+
+const std::vector<Row> rows{
+    {"PCG", plain<solve_pcg_param>, {2}, true, 4},
+    {"PCG2", short_entry<solve_pcg2>, {2}, false, 4},
+    {"BICGSTAB", plain<solve_bicgstab_param>, {2, 11}, true, 5},
+    {"QMR", plain<solve_qmr_param>, {2, 11}, true, 5},
+    {"SQMR", with_status<solve_sqmr_param>, {2, -2, 6}, true, 5},
+    {"SQMR on an operator", on_operator, {2, -2}, false, 5},
+    {"SQMR from the right", plain<solve_sqmr_right_param>, {2, -2}, true, 5},
+    {"SQMR from a preconditioned start", with_status<solve_sqmr_param_alt>, {2, -2, 6}, true, 4},
+    {"GMRES", restarted<solve_gmres_param>, {2, 11}, true, 4},
+    {"GMRESDR", restarted<solve_gmresdr_param>, {2, 11}, true, 4},
+    {"SYMMLQ", short_entry<solve_symmlq>, {2}, false, 4},
+    {"MINRES", short_entry<solve_minres>, {2}, false, 4},
+};
+
+Matrix laplacian(Index m) { return stencil(2, grid(m, m), 4); }
+
+class Krylov : public testing::Test {
+  ScopedLogLevel quiet_{silent_level};
+};
+
+TEST_F(Krylov, EveryMethodSolvesWithEveryPreconditioner) {
+  enum { without, diagonal, exact };
+  for (const Row& row : rows) {
+    for (const int type : row.types) {
+      for (const int kind : {without, diagonal, exact}) {
+        SCOPED_TRACE(testing::Message() << row.name << ", type " << type << ", preconditioner " << kind);
+        Trial t(random_matrix(type, grid(9, 8)));
+        if (kind != without) t.M = inverse_of(kind == exact ? t.a : diagonal_of(t.a));
+        t.x = to_vec(random_values(t.a.n, t.a.complex(), 7), t.a.complex());
+        const int count = row.solve(t, {.maxiter = 400, .epsilon = 1e-11, .restart = 6});
+        EXPECT_LE(count, kind == exact ? 2 : 200);
+        EXPECT_LT(t.residual(*t.x), 1e-9 * norm(*t.b));
+        if (row.keeps_best) {
+          EXPECT_EQ(to_values(*t.best), to_values(*t.x));
+        }
+
+        clear(*t.b);
+        clear(*t.x);
+        EXPECT_LE(row.solve(t, {}), 1);
+        EXPECT_EQ(norm(*t.x), 0);
+        if (row.keeps_best) {
+          EXPECT_EQ(norm(*t.best), 0);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Krylov, EachMethodCountsByItsOwnConvention) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Trial t(laplacian(8));
+    EXPECT_EQ(row.solve(t, {.maxiter = 4}), row.count_at_limit_4);
+    EXPECT_EQ(t.report.iterations, row.count_at_limit_4);
+    EXPECT_GT(t.report.rel_residual, 1e-4);
+  }
+}
+
+TEST_F(Krylov, ABreakdownLeavesAFiniteIterate) {
+  // b·A·b = 0; a b that A annihilates; and a value that is not a number.
+  const std::vector<Dense> matrices{{{0, 1}, {1, 0}}, {{0, 0}, {0, 1}}, {{std::nan(""), 1}, {1, 1}}};
+  for (const Row& row : rows) {
+    for (const Dense& entries : matrices) {
+      if (!row.keeps_best && std::isnan(entries[0][0].real())) continue;
+      SCOPED_TRACE(testing::Message() << row.name << " on " << testing::PrintToString(entries));
+      Trial t(Matrix::dense(-2, entries));
+      t.b = to_vec({1, 0});
+      row.solve(t, {});
+      if (std::string(row.name).ends_with("start") && std::isnan(entries[0][0].real())) continue;
+      EXPECT_TRUE(std::isfinite(norm(*t.x)));
+    }
+  }
+}
+
+TEST_F(Krylov, TheCriteriaMeasureDifferentThings) {
+  // ‖b‖ is about 1e6 and the first residual about 1e3.
+  const auto final_residual = [](int criterion) {
+    Trial t(laplacian(20), Values(400, 1e5));
+    t.x = to_vec(Values(400, 1e5 + 100));
+    plain<solve_pcg_param>(t, {.maxiter = 200, .epsilon = 1e-5, .criterion = criterion});
+    return t.residual(*t.x);
+  };
+  EXPECT_THAT(final_residual(ITEX_SC_RELATIVE_RESIDUAL), testing::AllOf(testing::Gt(1), testing::Lt(10)));
+  EXPECT_THAT(final_residual(ITEX_SC_RESIDUAL_REDUCTION), testing::AllOf(testing::Gt(1e-3), testing::Lt(1e-2)));
+  EXPECT_THAT(final_residual(ITEX_SC_RESIDUAL), testing::AllOf(testing::Gt(1e-6), testing::Lt(1e-5)));
+  EXPECT_LT(final_residual(3), 1e-8);
+}
+
+TEST_F(Krylov, AStallEndsTheMethodAndTheBestIterateIsKept) {
+  Trial t(stencil(-2, grid(12, 12), 2.5));  // indefinite, so that the residuals of CG go up and down
+  int count = 0;
+  const std::string log =
+      log_of([&] { count = plain<solve_pcg_param>(t, {.maxiter = 300, .max_no_improve = 1}); }, debug_level);
+  EXPECT_THAT(log, HasSubstr("[PCG start (no prec.)]"));
+  EXPECT_THAT(log, HasSubstr("[PCG step   1,  rel.res.: "));
+  EXPECT_THAT(log, HasSubstr("No improvement in 2 steps.  Exitus."));
+  EXPECT_LT(t.residual(*t.best), t.residual(*t.x));
+
+  const VecPtr best = copy_of(*t.best);
+  clear(*t.x);
+  plain<solve_pcg_param>(t, {.maxiter = count - 1});  // stops two steps earlier
+  EXPECT_EQ(to_values(*t.x), to_values(*best));
+}
+
+TEST_F(Krylov, SqmrStatusTellsConvergenceFromTheLimit) {
+  struct Case {
+    int maxiter, count, status;
+  };
+  for (const Case c : {Case{5, 5, 0}, {300, 5, 0}, {4, 5, 1}, {0, 1, 1}}) {
+    Trial t(stencil(2, grid(10), 2), Values(10, 1.0));
+    EXPECT_EQ(with_status<solve_sqmr_param>(t, {.maxiter = c.maxiter, .epsilon = 1e-10, .max_no_improve = 5}), c.count);
+    EXPECT_EQ(t.status, c.status) << c.maxiter;
+  }
+
+  Trial unreachable(laplacian(6));
+  const std::string log = log_of([&] { with_status<solve_sqmr_param>(unreachable, {300, 1e-30, 5}); }, debug_level);
+  EXPECT_THAT(log, HasSubstr("No improvement in 5 steps.  Exitus."));
+  EXPECT_EQ(unreachable.status, 0);
+  EXPECT_LT(unreachable.error(), 1e-13);
+
+  Trial orthogonal(Matrix::dense(-2, {{1, 0}, {0, -1}}), {1, 1});  // b·M⁻¹·b = 0
+  orthogonal.M = inverse_of(orthogonal.a);
+  with_status<solve_sqmr_param>(orthogonal, {});
+  EXPECT_EQ(orthogonal.status, 2);
+}
+
+TEST_F(Krylov, GmresRestartsAndKeepsItsBestIterate) {
+  Trial t(random_matrix(11, grid(9, 8)));
+  EXPECT_EQ(restarted<solve_gmres_param>(t, {.maxiter = 7, .restart = 3}), 7);
+  EXPECT_NEAR(t.report.rel_residual * norm(*t.b) / t.residual(*t.x), 1, 1e-8);
+  EXPECT_EQ(to_values(*t.best), to_values(*t.x));
+
+  for (const Worker& solve : {Worker(restarted<solve_gmres_param>), Worker(restarted<solve_gmresdr_param>)}) {
+    clear(*t.x);
+    solve(t, {.maxiter = 500, .restart = 0});
+    EXPECT_LT(t.error(), 1e-6);
+  }
+}
+
+TEST_F(Krylov, DeflationFindsTheSmallEigenvalues) {
+  constexpr Index n = 1000;
+  std::vector<Triplet> entries{{0, 0, 0.01}, {1, 1, 0.1}};
+  for (Index i = 2; i < n; ++i) entries.push_back({i, i, i - 1.0});
+  for (Index i = 1; i < n; ++i) entries.push_back({i - 1, i, 1});
+  const auto converges = [&](const Worker& solve, int maxiter, int restart, double start) {
+    Trial t(Matrix(11, n, entries));
+    t.b = to_vec(Values(n, 1.0));
+    t.x = to_vec(Values(n, start));
+    solve(t, {.maxiter = maxiter, .restart = restart});
+    return t.residual(*t.x) < 2e-8 * norm(*t.b);
+  };
+  const Worker deflated = restarted<solve_gmresdr_param>;
+  EXPECT_FALSE(converges(restarted<solve_gmres_param>, 1000, 50, 0));
+  EXPECT_TRUE(converges(deflated, 300, 50, 0));
+  EXPECT_TRUE(converges(deflated, 400, 50, 1));
+}
+
+TEST_F(Krylov, DeflationKeepsComplexPairsWhole) {
+  std::vector<Triplet> rotations;  // the eigenvalues are k·(1 ± i/2)/10
+  for (Index i = 0; i < 300; i += 2) {
+    const double size = (i + 2) / 20.0;
+    rotations.insert(rotations.end(),
+                     {{i, i, size}, {i + 1, i + 1, size}, {i, i + 1, size / 2}, {i + 1, i, -size / 2}});
+  }
+  for (const int restart : {2, 12, 30}) {
+    Trial t(Matrix(11, 300, rotations));
+    EXPECT_LT(restarted<solve_gmresdr_param>(t, {.maxiter = 5000, .restart = restart}), 5000);
+    EXPECT_LT(t.residual(*t.x), 2e-8 * norm(*t.b)) << restart;
+  }
+}
+
+TEST_F(Krylov, LanczosMethodsSolveIndefiniteSystemsAtAnyScale) {
+  for (const Worker& solve : {Worker(short_entry<solve_symmlq>), Worker(short_entry<solve_minres>)}) {
+    Trial t(stencil(-2, grid(8, 7), 2.5));
+    solve(t, {.maxiter = 200, .epsilon = 1e-10});
+    EXPECT_LT(t.error(), 1e-7);
+
+    Trial scaled(laplacian(20));
+    const int count = solve(scaled, {});
+    scale(1e14, doubles(*scaled.b));
+    EXPECT_EQ(solve(scaled, {}), count);
+
+    Trial eigenvector(Matrix::dense(2, {{2, 0}, {0, 2}}), {1, 0});
+    EXPECT_THAT(log_of([&] { solve(eigenvector, {}); }), HasSubstr(": beta2 = 0.  If M = I, b and x are eigenvectors"));
+    EXPECT_EQ(eigenvector.error(), 0);
+
+    t.M = inverse_of(stencil(-2, Graph{t.a.n}, -1));
+    EXPECT_THAT(log_of([&] { solve(t, {}); }), HasSubstr("a pos-def preconditioner."));
+    EXPECT_TRUE(std::isnan(t.report.rel_residual));
+  }
+
+  Trial shifted(stencil(-2, grid(8, 7), 2.5));
+  const SmatPtr unshifted = to_smat(stencil(-2, grid(8, 7), 4));
+  solve_symmlq_shift(unshifted.get(), shifted.x.get(), shifted.b.get(), nullptr, 200, 1e-10, 1.5, nullptr);
+  EXPECT_LT(shifted.error(), 1e-7);
+
+  Trial unsymmetric(random_matrix(11, grid(4, 4)));
+  EXPECT_THAT(log_of([&] { short_entry<solve_minres>(unsymmetric, {}); }),
+              HasSubstr(" MINRES: A does not define a symmetric matrix."));
+}
+
+TEST_F(Krylov, TheObjectRunsAMethodByName) {
+  using SolverPtr = Owned<solver, ReleaseWith<solver_free>>;
+  SolverPtr object;
+  EXPECT_THAT(log_of([&] { object.reset(solver_new("none")); }), HasSubstr("Solver `none' unknown, using BICGSTAB!"));
+  EXPECT_EQ(solver_set_method_by_name(object.get(), "none"), 0);
+  EXPECT_STREQ(object->method->name, "BICGSTAB");
+
+  solver_set_maxiter(object.get(), 3000);
+  solver_set_residual_history(object.get());
+  solver_set_residual_history(object.get());
+  int id = 0;
+  for (const char* name :
+       {"gs", "bicgstab", "qmr", "sqmr", "qmrpack", "pcg", "pcg2", "gmres", "gmresdr", "symmlq", "minres"}) {
+    SCOPED_TRACE(name);
+    Trial t(laplacian(7));
+    EXPECT_EQ(solver_set_method_by_name(object.get(), name), ++id);
+    if (!object->solve) continue;
+    const auto solve = [&] { return solver_solve(object.get(), t.A.get(), t.x.get(), t.b.get()); };
+    if (name == std::string("qmrpack")) {
+      EXPECT_EXIT(solve(), testing::ExitedWithCode(1), "");
+      continue;
+    }
+    EXPECT_GT(solve(), 0);
+    EXPECT_LT(t.error(), 1e-6);
+    EXPECT_EQ(to_values(*object->residual_history), Values(object->iterations));
+  }
+}
+
+TEST_F(Krylov, AVectorIsSavedPartByPart) {
+  const std::string path = testing::TempDir() + "tessolv_saved_vector.txt";
+  const VecPtr v = to_vec({{1, 3}, {-2, 4}}, true);
+  ASSERT_EQ(vec_save_debug(v.get(), 1, path.c_str()), 1);
+  std::ifstream file(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}),
+            "  1.0000000000000000e+00\n -2.0000000000000000e+00\n complex values \n"
+            "  3.0000000000000000e+00\n  4.0000000000000000e+00\n");
+  EXPECT_EQ(vec_save_debug(v.get(), 1, (path + "/below a file").c_str()), 0);
+  std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace tessolv::test
