@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace tessolv {
 namespace {
@@ -42,7 +43,7 @@ TreeCut cut_tree(std::span<const Index> parent, std::span<const double> work, do
 
   std::vector<Index> heaviest_first(jobs), rank(jobs);
   std::iota(heaviest_first.begin(), heaviest_first.end(), 0);
-  std::ranges::stable_sort(heaviest_first, [&](Index a, Index b) { return weights[a] > weights[b]; });
+  std::ranges::sort(heaviest_first, {}, [&](Index job) { return std::pair(-weights[job], job); });
   for (Index j = 0; j < jobs; ++j) rank[heaviest_first[j]] = j;
 
   cut.job_start.assign(jobs + 1, 0);

@@ -25,7 +25,6 @@ void eliminate(DenseView<T> a, Index k) {
   for (Index j = k + 1; j < a.columns; ++j) {
     T* const column = a.column(j).data();
     const T u = column[k];
-#pragma omp simd
     for (Index i = k + 1; i < a.rows; ++i) column[i] -= l[i] * u;
   }
 }

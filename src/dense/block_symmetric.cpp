@@ -13,7 +13,6 @@ template <class T>
 void subtract_column(DenseView<T> a, Index j, Index k, T weight) {
   T* const to = a.column(j).data();
   const T* const from = a.column(k).data();
-#pragma omp simd
   for (Index i = j; i < a.rows; ++i) to[i] -= from[i] * weight;
 }
 

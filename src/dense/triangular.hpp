@@ -20,7 +20,6 @@ void solve_from_right(ConstView<T> a, DenseView<T> b) {
     for (Index k = 0; k < j; ++k) {
       const T* const solved = b.column(k).data();
       const T weight = entry(k, j);
-#pragma omp simd
       for (Index i = 0; i < b.rows; ++i) x[i] -= solved[i] * weight;
     }
     if constexpr (diagonal == Diagonal::stored) {

@@ -163,7 +163,6 @@ class Updater {
       for (const Index end : run_ends) {
         if (end <= i) continue;
         T* const run = column + rows[i];
-#pragma omp simd
         for (Index k = 0; k < end - i; ++k) run[k] += x[i + k];
         i = end;
       }
