@@ -24,6 +24,10 @@ using RealOf = std::conditional_t<is_complex<T>, double, std::remove_const_t<T>>
 template <class T>
 using WideOf = std::conditional_t<is_complex<T>, Complex, double>;
 
+// A C caller's pairs of doubles.
+inline Complex* as_complex(double* pairs) { return reinterpret_cast<Complex*>(pairs); }
+inline const Complex* as_complex(const double* pairs) { return reinterpret_cast<const Complex*>(pairs); }
+
 template <bool conjugate = true, class T>
 constexpr T conj_if(T value) {
   if constexpr (conjugate && is_complex<T>) return std::conj(value);

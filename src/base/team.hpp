@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstddef>
 #include <exception>
-#include <iterator>
 
 #include "base/scalar.hpp"
 
@@ -100,19 +98,6 @@ void for_each_job(int threads, Offset jobs, Body&& body) {
   run_team(jobs > 1 ? threads : 1, [&](int thread, int) {
     for (Offset job = next++; job < jobs; job = next++) body(job, thread);
   });
-}
-
-// Inside run_team, called by all who arrived: hands out the jobs in order, and returns when body(job), which must not
-// throw, has finished for all of them. A lone thread stays clear of the runtime, where it may be in its caller's team.
-template <class Jobs, class Body>
-void share_jobs(int arrived, const Jobs& jobs, Body&& body) {
-  const std::ptrdiff_t count = std::ssize(jobs);
-  if (arrived == 1 || count == 0) {
-    for (const auto& job : jobs) body(job);
-    return;
-  }
-#pragma omp for schedule(dynamic)
-  for (std::ptrdiff_t k = 0; k < count; ++k) body(jobs[k]);
 }
 
 // Runs body(begin, end) over [0, count) in blocks of `block` items. The blocks do not depend on the team, so sums

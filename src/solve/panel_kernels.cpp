@@ -230,7 +230,7 @@ struct ManySides {
       with_size<tile_rows>(a.rows - i, [&](auto height) TESSOLV_INLINE_LAMBDA {
         tiles<height>(
             operand, x.count, [=](int r) { return x.row(rows[i + r]); }, [=](Index k) { return x.row(first + k); },
-            [=](Index k) { prefetch(operand.first + k * operand.across, ahead); });
+            [=](Index k) TESSOLV_INLINE_LAMBDA { prefetch(operand.first + k * operand.across, ahead); });
       });
     }
   }
@@ -244,7 +244,7 @@ struct ManySides {
           tiles<height>(
               operand, x.count, [=](int r) { return x.row(first + j + r); },
               [=](Index k) { return x.row(rows[i + k]); },
-              [=](Index k) { prefetch(operand.first + k, (tile_rows + k % Sides<T>::per_line) * operand.down); });
+              [=](Index k) TESSOLV_INLINE_LAMBDA { prefetch(operand.first + k, (tile_rows + k % Sides<T>::per_line) * operand.down); });
         });
       }
     }

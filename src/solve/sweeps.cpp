@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/team.hpp"
+#include "solve/phases.hpp"
 #include "solve/steps.hpp"
 #include "solve/sweep_plan.hpp"
 #include "solve/vectors.hpp"
@@ -24,9 +25,11 @@ class Sweeps {
     }
     const Index n = context.analysis.n;
     if (forward) clear_vector(plan->threads, Offset{plan->rows - n} * x.count, x.row(n));
-    run_team(plan->threads, [&](int, int arrived) {
-      if (forward) sweeps.forward(*plan, arrived);
-      if (backward) sweeps.backward(*plan, arrived);
+    Phases phases;
+    run_team(plan->threads, [&](int, int) {
+      Phases::Member member(phases);
+      if (forward) sweeps.forward(*plan, member);
+      if (backward) sweeps.backward(*plan, member);
     });
   }
 
@@ -49,35 +52,35 @@ class Sweeps {
     for (Index s = tree_.count() - 1; s >= 0; --s) step_backward(s);
   }
 
-  void forward(const SweepPlan& plan, int arrived) const {
-    share_jobs(arrived, plan.jobs, [&](const std::vector<Index>& job) {
+  void forward(const SweepPlan& plan, Phases::Member& member) const {
+    member.run(plan.jobs, [&](const std::vector<Index>& job) {
       for (const Index s : job) step_forward(s);
     });
     for (const SweepPlan::Level& level : plan.levels) {
-      share_jobs(arrived, level.chains, [&](const SweepPlan::Chain& chain) {
+      member.run(level.chains, [&](const SweepPlan::Chain& chain) {
         for (const auto [row, slot] : chain.debts) add_row(slot, row);
         for (const auto [s, near] : chain.links) steps_.forward(s, near);
       });
-      share_jobs(arrived, level.strips, [&](const SweepPlan::Strip& strip) {
+      member.run(level.strips, [&](const SweepPlan::Strip& strip) {
         for (const SweepPlan::Link link : level.chains[strip.chain].links)
           steps_.forward_rows(link.supernode, place_of(link, strip.first), place_of(link, strip.end));
       });
     }
   }
 
-  void backward(const SweepPlan& plan, int arrived) const {
-    if (form == Form::ldlt || form == Form::ldlh) share_jobs(arrived, plan.top, [&](Index s) { steps_.diagonal(s); });
+  void backward(const SweepPlan& plan, Phases::Member& member) const {
+    if (form == Form::ldlt || form == Form::ldlh) member.run(plan.top, [&](Index s) { steps_.diagonal(s); });
     for (auto level = plan.levels.rbegin(); level != plan.levels.rend(); ++level) {
-      share_jobs(arrived, level->slices, [&](const SweepPlan::Slice& slice) {
+      member.run(level->slices, [&](const SweepPlan::Slice& slice) {
         const auto [s, near] = slice.link;
         steps_.backward_rows(s, near, steps_.rows_below(s), slice.first, slice.count);
       });
-      share_jobs(arrived, level->chains, [&](const SweepPlan::Chain& chain) {
+      member.run(level->chains, [&](const SweepPlan::Chain& chain) {
         for (auto link = chain.links.rbegin(); link != chain.links.rend(); ++link)
           steps_.backward(link->supernode, link->near);
       });
     }
-    share_jobs(arrived, plan.jobs, [&](const std::vector<Index>& job) {
+    member.run(plan.jobs, [&](const std::vector<Index>& job) {
       for (auto s = job.rbegin(); s != job.rend(); ++s) step_backward(*s);
     });
   }

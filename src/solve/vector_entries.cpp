@@ -6,21 +6,14 @@
 
 using namespace tessolv;
 
-namespace {
-
-Complex* pairs(double* values) { return reinterpret_cast<Complex*>(values); }
-const Complex* pairs(const double* values) { return reinterpret_cast<const Complex*>(values); }
-
-}  // namespace
-
 void pvclri_(const int* n, int* x) { clear_vector(default_team(), *n, x); }
 void pvclrr_(const int* n, double* x) { clear_vector(default_team(), *n, x); }
 void pvclrr_32_(const int* n, float* x) { clear_vector(default_team(), *n, x); }
-void cclrr_(const int* n, double* x) { clear_vector(default_team(), *n, pairs(x)); }
+void cclrr_(const int* n, double* x) { clear_vector(default_team(), *n, as_complex(x)); }
 
 void pvmovxy_(const int* n, const double* x, double* y) { copy_vector(default_team(), *n, x, y); }
 void pvmovxy_32_(const int* n, const float* x, float* y) { copy_vector(default_team(), *n, x, y); }
-void cmovxy_(const int* n, const double* x, double* y) { copy_vector(default_team(), *n, pairs(x), pairs(y)); }
+void cmovxy_(const int* n, const double* x, double* y) { copy_vector(default_team(), *n, as_complex(x), as_complex(y)); }
 void pimovxy_(const int* n, const intptr_t* x, intptr_t* y) { copy_vector(default_team(), *n, x, y); }
 void pi4movxy_(const int* n, const int* x, int* y) { copy_vector(default_team(), *n, x, y); }
 void pjmovxy_(const int* n, const int* x, int* y) { pi4movxy_(n, x, y); }
@@ -37,10 +30,10 @@ void pvsxyry_(const int* n, const double* x, double* y) { add_multiple(default_t
 void pvaxyry_(const int* n, const double* x, double* y) { add_multiple(default_team(), *n, 1, x, y); }
 
 double pvnorm2_(const int* n, const double* x) { return squared_norm(default_team(), *n, x); }
-double cnorm2_(const int* n, const double* x) { return squared_norm(default_team(), *n, pairs(x)); }
+double cnorm2_(const int* n, const double* x) { return squared_norm(default_team(), *n, as_complex(x)); }
 double pdscap1_(const int* n, const double* x, const double* y) { return dot(default_team(), *n, x, y); }
 double _Complex zscap1_(const int* n, const double* x, const double* y) {
-  return std::bit_cast<double _Complex>(dot(default_team(), *n, pairs(x), pairs(y)));
+  return std::bit_cast<double _Complex>(dot(default_team(), *n, as_complex(x), as_complex(y)));
 }
 
 void conv8_16_(const int* n, const double* x, double* y) { pvmovxy_(n, x, y); }
@@ -52,5 +45,5 @@ void sum8_16_(const int* n, const double* dx, double* x, double* s) {
   *s = add_correction(default_team(), *n, dx, x, Magnitude::modulus);
 }
 void c_sum16_32_(const int* n, const double* dx, double* x, double* s) {
-  *s = add_correction(default_team(), *n, pairs(dx), pairs(x), Magnitude::modulus);
+  *s = add_correction(default_team(), *n, as_complex(dx), as_complex(x), Magnitude::modulus);
 }
