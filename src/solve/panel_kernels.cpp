@@ -17,17 +17,6 @@ auto* reals(T* values) {
   return reinterpret_cast<std::conditional_t<std::is_const_v<T>, const RealOf<T>, RealOf<T>>*>(values);
 }
 
-template <class Body, int... i>
-TESSOLV_INLINE void unrolled(Body&& body, std::integer_sequence<int, i...>) {
-  (body(i), ...);
-}
-
-// body(0), ..., body(count − 1) without a loop, so that arrays indexed by i stay in registers.
-template <int count, class Body>
-TESSOLV_INLINE void unrolled(Body&& body) {
-  unrolled(body, std::make_integer_sequence<int, count>{});
-}
-
 // Calls body with min(size, most) as a constant; size ≥ 1.
 template <int most, class Body>
 TESSOLV_INLINE void with_size(Index size, Body&& body) {
@@ -62,29 +51,33 @@ struct OneSide {
   TESSOLV_INLINE static void push_group(const T* a, Offset stride, Index height, const Index* rows, const T* own,
                                         T* x) {
     T factor[width];
-    unrolled<width>([&](int j) TESSOLV_INLINE_LAMBDA { factor[j] = own[j]; });
+    TESSOLV_UNROLL
+    for (int j = 0; j < width; ++j) factor[j] = own[j];
     Index i = 0;
     for (; i + step <= height; i += step) {
       Vector sum[parts<T>] = {};
-      unrolled<width>([&](int j) TESSOLV_INLINE_LAMBDA {
+      TESSOLV_UNROLL
+      for (int j = 0; j < width; ++j) {
         Vector column;
         L::load(column, reals(a + j * stride + i));
         prefetch(a + j * stride + i, group * stride);
         sum[0] += column * std::real(factor[j]);
         if constexpr (is_complex<T>) sum[1] += column * std::imag(factor[j]);
-      });
+      }
       if constexpr (is_complex<T>) join(sum[0], sum[1], Real{1}, lanes);
-      unrolled<step>([&](int k) TESSOLV_INLINE_LAMBDA {
+      TESSOLV_UNROLL
+      for (int k = 0; k < step; ++k) {
         if constexpr (is_complex<T>) {
           x[rows[i + k]] -= T(sum[0][2 * k], sum[0][2 * k + 1]);
         } else {
           x[rows[i + k]] -= sum[0][k];
         }
-      });
+      }
     }
     for (; i < height; ++i) {
       T sum{};
-      unrolled<width>([&](int j) TESSOLV_INLINE_LAMBDA { sum += a[j * stride + i] * factor[j]; });
+      TESSOLV_UNROLL
+      for (int j = 0; j < width; ++j) sum += a[j * stride + i] * factor[j];
       x[rows[i]] -= sum;
     }
   }
@@ -93,7 +86,8 @@ struct OneSide {
   TESSOLV_INLINE static T total(Vector (&sum)[parts<T>], bool conjugate) {
     if constexpr (is_complex<T>) join(sum[0], sum[1], Real{conjugate ? -1.0 : 1.0}, lanes);
     Real part[parts<T>] = {};
-    unrolled<L::count>([&](int lane) TESSOLV_INLINE_LAMBDA { part[lane % parts<T>] += sum[0][lane]; });
+    TESSOLV_UNROLL
+    for (int lane = 0; lane < L::count; ++lane) part[lane % parts<T>] += sum[0][lane];
     if constexpr (is_complex<T>) {
       return {part[0], conjugate ? -part[1] : part[1]};
     } else {
@@ -108,23 +102,25 @@ struct OneSide {
     Index i = 0;
     for (; i + step <= height; i += step) {
       const Vector re{std::real(x[rows[i + lane / parts<T>]])...}, im{std::imag(x[rows[i + lane / parts<T>]])...};
-      unrolled<width>([&](int j) TESSOLV_INLINE_LAMBDA {
+      TESSOLV_UNROLL
+      for (int j = 0; j < width; ++j) {
         Vector column;
         L::load(column, reals(a + j * stride + i));
         prefetch(a + j * stride + i, -group * stride);
         sum[j][0] += column * re;
         if constexpr (is_complex<T>) sum[j][1] += column * im;
-      });
+      }
     }
     T result[width];
-    unrolled<width>([&](int j) TESSOLV_INLINE_LAMBDA { result[j] = total(sum[j], conjugate); });
+    TESSOLV_UNROLL
+    for (int j = 0; j < width; ++j) result[j] = total(sum[j], conjugate);
     for (; i < height; ++i) {
       const T known = x[rows[i]];
-      unrolled<width>([&](int j) TESSOLV_INLINE_LAMBDA {
-        result[j] += (conjugate ? conj_if(a[j * stride + i]) : a[j * stride + i]) * known;
-      });
+      TESSOLV_UNROLL
+      for (int j = 0; j < width; ++j) result[j] += (conjugate ? conj_if(a[j * stride + i]) : a[j * stride + i]) * known;
     }
-    unrolled<width>([&](int j) TESSOLV_INLINE_LAMBDA { own[j] -= result[j]; });
+    TESSOLV_UNROLL
+    for (int j = 0; j < width; ++j) own[j] -= result[j];
   }
 
   TESSOLV_INLINE static void run(const DenseView<const T>& a, const Index* rows, Index first, Sides<T> x) {
@@ -153,12 +149,14 @@ struct OneSide {
         return t.conjugate ? conj_if(value) : value;
       };
       T unknown[group];
-      unrolled<order>([&](int i) TESSOLV_INLINE_LAMBDA {
+      TESSOLV_UNROLL
+      for (int i = 0; i < order.value; ++i) {
         T& side = x.data[t.row + i * t.direction];
         T value = side;
+        TESSOLV_UNROLL
         for (int j = 0; j < i; ++j) value -= entry(i, j) * unknown[j];
         side = unknown[i] = t.unit ? value : divide(value, entry(i, i));
-      });
+      }
     });
   }
 };
@@ -191,22 +189,27 @@ struct ManySides {
     for (Index k = 0; k < a.depth; ++k, column += a.across) {
       Vector known[vectors];
       const Real* const row = reals(source(k)) + at;
-      unrolled<vectors>([&](int v) TESSOLV_INLINE_LAMBDA { L::load(known[v], row + v * L::count); });
+      TESSOLV_UNROLL
+      for (int v = 0; v < vectors; ++v) L::load(known[v], row + v * L::count);
       fetch(k);
-      unrolled<height * parts<T>>([&](int i) TESSOLV_INLINE_LAMBDA {
+      TESSOLV_UNROLL
+      for (int i = 0; i < height * parts<T>; ++i) {
         const Real entry = reals(column + i / parts<T> * a.down)[i % parts<T>];
-        unrolled<vectors>([&](int v) TESSOLV_INLINE_LAMBDA { sum[i][v] += known[v] * entry; });
-      });
+        TESSOLV_UNROLL
+        for (int v = 0; v < vectors; ++v) sum[i][v] += known[v] * entry;
+      }
     }
-    unrolled<height>([&](int i) TESSOLV_INLINE_LAMBDA {
+    TESSOLV_UNROLL
+    for (int i = 0; i < height; ++i) {
       Real* const row = reals(target(i)) + at;
-      unrolled<vectors>([&](int v) TESSOLV_INLINE_LAMBDA {
+      TESSOLV_UNROLL
+      for (int v = 0; v < vectors; ++v) {
         Vector value, &product = sum[i * parts<T>][v];
         if constexpr (is_complex<T>) join(product, sum[2 * i + 1][v], Real{a.conjugate ? -1.0 : 1.0}, lanes);
         L::load(value, row + v * L::count);
         L::store(value - product, row + v * L::count);
-      });
-    });
+      }
+    }
   }
 
   // The same on whole rows of `count` values.
@@ -244,7 +247,9 @@ struct ManySides {
           tiles<height>(
               operand, x.count, [=](int r) { return x.row(first + j + r); },
               [=](Index k) { return x.row(rows[i + k]); },
-              [=](Index k) TESSOLV_INLINE_LAMBDA { prefetch(operand.first + k, (tile_rows + k % Sides<T>::per_line) * operand.down); });
+              [=](Index k) TESSOLV_INLINE_LAMBDA {
+                prefetch(operand.first + k, (tile_rows + k % Sides<T>::per_line) * operand.down);
+              });
         });
       }
     }
