@@ -9,6 +9,7 @@
 #include "tessolv/kernels/dissection.h"
 #include "tessolv/kernels/matching.h"
 #include "tessolv/kernels/services.h"
+#include "tessolv/kernels/solve.h"
 #include "tessolv/kernels/sparse_matrix.h"
 #include "tessolv/kernels/supernodal.h"
 #include "tessolv/kernels/vectors.h"

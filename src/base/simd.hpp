@@ -4,14 +4,17 @@
 
 #include <cstring>
 
-// A kernel and all that it calls must be inlined into the entry that names the instruction set. With a sanitizer's
-// checks the result would take many minutes to compile, so there the same code runs on the baseline's instructions.
+// A kernel and all that it calls must be inlined into the entry that names the instruction set, and its loops over
+// registers unrolled. With a sanitizer's checks the result would take many minutes to compile, so there the same code
+// runs as it is written, on the baseline's vectors.
 #ifdef TESSOLV_SANITIZED
 #define TESSOLV_INLINE inline
 #define TESSOLV_INLINE_LAMBDA
+#define TESSOLV_UNROLL
 #else
 #define TESSOLV_INLINE [[gnu::always_inline]] inline
 #define TESSOLV_INLINE_LAMBDA __attribute__((always_inline))
+#define TESSOLV_UNROLL _Pragma("GCC unroll 16")
 #endif
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -52,7 +55,13 @@ class SimdEntries;
 template <template <int> class Kernel, class... Arguments>
 class SimdEntries<Kernel, void(Arguments...)> {
  public:
-  static auto of(Simd simd) { return simd == Simd::avx512 ? avx512 : simd == Simd::avx2 ? avx2 : baseline; }
+  static auto of([[maybe_unused]] Simd simd) {
+#ifdef TESSOLV_SANITIZED
+    return baseline;
+#else
+    return simd == Simd::avx512 ? avx512 : simd == Simd::avx2 ? avx2 : baseline;
+#endif
+  }
 
  private:
   static void baseline(Arguments... arguments) { Kernel<16>::run(arguments...); }

@@ -50,7 +50,8 @@ void scatter_columns(const CallerOrder& order, Index n, Index nb, const T* from,
 }
 
 template <class T>
-void scatter(const CallerOrder& order, int into_b, Index n, Index nb, T* x, T* b, T* solwork, Index batch, int solpart) {
+void scatter(const CallerOrder& order, int into_b, Index n, Index nb, T* x, T* b, T* solwork, Index batch,
+             int solpart) {
   if (solpart == 1) {
     if (into_b == 1) copy_vector(1, Offset{n} * nb, x, b);
   } else if (into_b == 1) {

@@ -13,7 +13,9 @@ void cclrr_(const int* n, double* x) { clear_vector(default_team(), *n, as_compl
 
 void pvmovxy_(const int* n, const double* x, double* y) { copy_vector(default_team(), *n, x, y); }
 void pvmovxy_32_(const int* n, const float* x, float* y) { copy_vector(default_team(), *n, x, y); }
-void cmovxy_(const int* n, const double* x, double* y) { copy_vector(default_team(), *n, as_complex(x), as_complex(y)); }
+void cmovxy_(const int* n, const double* x, double* y) {
+  copy_vector(default_team(), *n, as_complex(x), as_complex(y));
+}
 void pimovxy_(const int* n, const intptr_t* x, intptr_t* y) { copy_vector(default_team(), *n, x, y); }
 void pi4movxy_(const int* n, const int* x, int* y) { copy_vector(default_team(), *n, x, y); }
 void pjmovxy_(const int* n, const int* x, int* y) { pi4movxy_(n, x, y); }
