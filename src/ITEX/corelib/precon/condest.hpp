@@ -83,8 +83,8 @@ Estimate<T> estimate_single(Column&& column, T pivot, T xk, const T* x, GrowthRu
   std::array<Effect, 2> effect;
   Index rows = 0;
   column([&](Index i, T a) {
-    const double reference = std::abs(rule == GrowthRule::bounded_vote ? x[i] : a * pivot);
-    for (const int sign : {plus, minus}) effect[sign].add(std::abs(a * step[sign] + x[i]), reference);
+    const double reference = modulus(rule == GrowthRule::bounded_vote ? x[i] : a * pivot);
+    for (const int sign : {plus, minus}) effect[sign].add(modulus(a * step[sign] + x[i]), reference);
     ++rows;
   });
 
@@ -124,8 +124,8 @@ PairEstimate<T> estimate_pair(Columns&& columns, const PivotBlock<T>& pivot, std
   std::array<Effect, choices.size()> effect;
   columns([&](Index i, T a1, T a2) {
     const auto [l1, l2] = inverse.times(a1, a2);
-    const double reference = std::abs(l1) + std::abs(l2);
-    for (const int j : choices) effect[j].add(std::abs(a1 * step[j][0] + a2 * step[j][1] + x[i]), reference);
+    const double reference = modulus(l1) + modulus(l2);
+    for (const int j : choices) effect[j].add(modulus(a1 * step[j][0] + a2 * step[j][1] + x[i]), reference);
   });
 
   const auto of_step = [](std::array<T, 2> y) {

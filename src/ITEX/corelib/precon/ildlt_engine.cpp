@@ -133,7 +133,7 @@ PivotBlock<T> LdltEngine<T>::assemble_partner(Index partner) {
 template <class T>
 double LdltEngine<T>::largest_entry() const {
   double largest = 0;
-  for (const Index i : rows()) largest = std::max<double>(largest, std::abs(first_[i]));
+  for (const Index i : rows()) largest = std::max<double>(largest, modulus(first_[i]));
   return largest;
 }
 
@@ -194,7 +194,7 @@ void LdltEngine<T>::select(Dropping dropping) {
   kept_.clear();
   for (const Index i : all_rows()) {
     if (i == partner_) continue;
-    const double magnitude = pair ? std::max(std::abs(first_[i]), std::abs(second_[i])) : std::abs(first_[i]);
+    const double magnitude = pair ? std::max(modulus(first_[i]), modulus(second_[i])) : modulus(first_[i]);
     if (magnitude > dropping.threshold) {
       kept_.push_back({magnitude, i});
     } else if (compensating) {
@@ -328,7 +328,7 @@ void LdltEngine<T>::form_schur_complement(double threshold, bool compensated) {
     values<T>(*D_)[step_] = compensated && !target_.empty() ? diagonal + compensation_[row()] : diagonal;
     kept_.clear();
     for (const Index i : rows()) {
-      if (const double magnitude = std::abs(first_[i]); !(magnitude <= threshold)) kept_.push_back({magnitude, i});
+      if (const double magnitude = modulus(first_[i]); !(magnitude <= threshold)) kept_.push_back({magnitude, i});
     }
     const Offset filtered = std::ssize(rows()) - std::ssize(kept_);
     counts.entries += filtered;

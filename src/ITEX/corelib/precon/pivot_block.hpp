@@ -9,6 +9,13 @@
 
 namespace tessolv::itex {
 
+// std::abs for the inner loops: a complex value takes the slow, careful way only if its square is out of range.
+inline double modulus(double value) { return std::abs(value); }
+inline double modulus(Complex value) {
+  const double square = value.real() * value.real() + value.imag() * value.imag();
+  return std::isnormal(square) || value == 0.0 ? std::sqrt(square) : std::abs(value);
+}
+
 template <class T>
 struct PivotBlock {
   T d11, d21, d22;
