@@ -230,7 +230,7 @@ TEST(Ildlt, SchurModeSplitsIntoTheBlocksOfAnExactFactorization) {
     const SmatPtr A = indefinite(type);
     const bool complex = A->is_complex;
     LdltFactor info;
-    output_of([&] { factorize(&info, A.get()); });
+    output_of([&, &run = factorize] { run(&info, A.get()); });
     const Index coarse = info.num_delayed, fine = A->m - coarse;
     ASSERT_TRUE(coarse > 1 && fine > 1) << coarse;
     smat *v = nullptr, *s = nullptr;

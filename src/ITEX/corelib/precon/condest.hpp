@@ -143,7 +143,7 @@ PairEstimate<T> estimate_pair(Columns&& columns, const PivotBlock<T>& pivot, std
     case GrowthRule::sum_shifted: return of_step(step[by_sum]);
     case GrowthRule::sum_scaled: return {scaled(by_sum).bound, of_step(step[by_sum]).growth, step[by_sum]};
     case GrowthRule::bounded_vote: {
-      const int last_of_largest = std::ranges::max({3, 2, 1, 0}, {}, [&](int j) { return effect[j].sum; });
+      const int last_of_largest = std::ranges::max(std::array{3, 2, 1, 0}, {}, [&](int j) { return effect[j].sum; });
       const double worst = bounded(last_of_largest).bound;
       return threshold < worst ? PairEstimate<T>{.bound = worst} : bounded(by_votes);
     }
