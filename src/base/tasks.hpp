@@ -49,8 +49,11 @@ class TaskTeam {
       return;
     }
     FirstException exception;
-#pragma omp taskloop default(shared) grainsize(1)
-    for (int job = 0; job < jobs; ++job) exception.guard([&] { body(job); });
+#pragma omp taskgroup
+    for (int job = 0; job < jobs; ++job) {
+#pragma omp task default(shared) firstprivate(job)
+      exception.guard([&] { body(job); });
+    }
     exception.rethrow();
   }
 

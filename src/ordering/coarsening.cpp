@@ -29,7 +29,7 @@ Index heaviest_free_neighbour(const WeightedGraph& graph, Offset vwgt_limit, con
   for (Index k = graph.xadj[v], end = graph.xend[v]; k < end; ++k) {
     // Whether a neighbour is free is as good as random, so it is a factor here and not a branch.
     const Index u = graph.adjncy[k];
-    const Index weight = graph.adjwgt[k] * (matching.is_free(u) & (graph.vwgt[u] <= room));
+    const Index weight = graph.adjwgt[k] * (Index{matching.is_free(u)} & Index{graph.vwgt[u] <= room});
     partner = weight > heaviest ? u : partner;
     heaviest = std::max(heaviest, weight);
   }
