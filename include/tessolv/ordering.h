@@ -72,6 +72,9 @@ TESSOLV_API int i8metis_(const int* n, const int* adjacency_length, const int* x
                          const int* options, int* perm, int* iperm, const int* ndomains, const int* ddist_length,
                          int* ddist, int* npart, const int* unused, const int* selector);
 
+/* The graph of the pattern of A + A', counted from 0, with ascending lists. The caller frees *xadj and *adjncy. */
+TESSOLV_API void METIS41TESSOLV_MakeSymmetric(int n, const int* rowptr, const int* colind, int** xadj, int** adjncy);
+
 /* The routines below call METIS, one call at a time, and leave rand() and the signal handlers as they were. */
 
 /* Domain decomposition of the pattern of A + A', counted from 0, into *part_count parts: the interior of each part,

@@ -8,6 +8,7 @@
 #include "ordering/domain_decomposition.hpp"
 #include "ordering/metis_calls.hpp"
 #include "sparse/permutation.hpp"
+#include "sparse/structure.hpp"
 #include "tessolv/kernels/dissection.h"
 #include "tessolv/ordering.h"
 
@@ -121,6 +122,14 @@ int i8metis_(const int* n, const int*, const int* xadj, const int* adjncy, const
   const auto policy_of = *selector == 1 ? tessolv::threaded_policy : tessolv::default_policy;
   return dissect_with_table(callers_graph(n, xadj, adjncy, 1), policy_of(NDOptions::from_words(words), *ndomains), perm,
                             iperm, {ddist, static_cast<std::size_t>(std::max(*ddist_length, 0))}, npart);
+}
+
+void METIS41TESSOLV_MakeSymmetric(int n, const int* rowptr, const int* colind, int** xadj, int** adjncy) {
+  or_exit([&] {
+    const tessolv::Pattern graph = adjacency(callers_graph(&n, rowptr, colind, 0));
+    *xadj = tessolv::copy_array(graph.ia.data(), graph.ia.size()).release();
+    *adjncy = tessolv::copy_array(graph.ja.data(), graph.ja.size()).release();
+  });
 }
 
 void METIS41TESSOLV_ddecomp_(const int* n, const int* xadj, const int* adjncy, const int* part_count, int* perm,

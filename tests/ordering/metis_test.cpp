@@ -71,6 +71,11 @@ TEST(DomainDecomposition, KeepsOneEndOfACutEdgeAndTakesAnyPattern) {
   EXPECT_EQ(domains.cut, 1);
   EXPECT_EQ(domains.ptr[2], 19);
   EXPECT_EQ(domains.perm[19], 10);
+
+  int *xadj = nullptr, *adjncy = nullptr;
+  METIS41TESSOLV_MakeSymmetric(20, pattern.ia.data(), pattern.ja.data(), &xadj, &adjncy);
+  EXPECT_EQ(std::vector(adjncy, adjncy + xadj[20]), lists_of(dumbbell).ja);
+  std::free(xadj), std::free(adjncy);
 }
 
 TEST(ConstrainedMinimumDegree, HoldsBackTheInterfaceAndTwoMore) {
