@@ -3,7 +3,6 @@
 #include "solve/panel_kernels.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <utility>
 
 namespace tessolv {
@@ -29,13 +28,6 @@ TESSOLV_INLINE void with_size(Index size, Body&& body) {
 template <class Vector, class Real, int... lane>
 TESSOLV_INLINE void join(Vector& p, const Vector& q, Real sign, std::integer_sequence<int, lane...>) {
   p += Vector{q[lane ^ 1]...} * Vector{(lane % 2 ? sign : -sign)...};
-}
-
-// The address need not lie in any array.
-template <class T>
-TESSOLV_INLINE void prefetch(const T* base, Offset ahead) {
-  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(base) +
-                                                   static_cast<std::uintptr_t>(ahead * Offset{sizeof(T)})));
 }
 
 // One right-hand side: bound by memory. The vectors run down a group of columns while the next group is fetched.

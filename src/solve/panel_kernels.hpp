@@ -4,10 +4,19 @@
 // copied first, which costs as much as the product when each entry of the factor is used so few times.
 #pragma once
 
+#include <cstdint>
+
 #include "base/simd.hpp"
 #include "dense/view.hpp"
 
 namespace tessolv {
+
+// Starts to fetch base[ahead], which need not lie in any array.
+template <class T>
+TESSOLV_INLINE void prefetch(const T* base, Offset ahead) {
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(base) +
+                                                   static_cast<std::uintptr_t>(ahead * Offset{sizeof(T)})));
+}
 
 // Right-hand sides in the factor's order, row by row: a single one, or as many as fill whole cache lines.
 template <class T>

@@ -59,7 +59,12 @@ void gather(int threads, const Reordering& order, DenseView<const WideOf<T>> b, 
 
 template <class T>
 void scatter(int threads, const Reordering& order, Sides<T> sides, DenseView<WideOf<T>> x) {
-  for_each_entry(threads, order, x, sides, [](WideOf<T>& to, WideOf<T> from, double scale) { to = from * scale; });
+  const auto move = [](WideOf<T>& to, WideOf<T> from, double scale) { to = from * scale; };
+  if (sides.count > 1) return for_each_entry(threads, order, x, sides, move);
+  for_each_element(threads, x.rows, [=](Offset p) {
+    const Index i = order.position_of(p);
+    move(x.data[p], sides.data[i], order.scale_at(i));
+  });
 }
 
 // The orders of the right-hand sides and of the solution.

@@ -29,16 +29,18 @@ class Steps {
         targets_(targets),
         x_(x) {}
 
-  Index rows_below(Index s) const { return tree_.height(s) - tree_.width(s); }
+  TESSOLV_INLINE Index rows_below(Index s) const { return tree_.height(s) - tree_.width(s); }
 
   // y1 := L11⁻¹·P·y1 and y2 −= L21·y1; for Aᵀ, y1 := U11⁻ᵀ·Qᵀ·y1 and y2 −= U12ᵀ·y1.
   void forward(Index s, Index near) const {
     const Index first = tree_.first(s), width = tree_.width(s);
-    if (form != Form::cholesky && width > 1)
+    if (!many && width == 1) return forward_column(s, near);
+    if (form != Form::cholesky)
       for_each_interchange(transposed_ ? factor_.colpivots(tree_, s) : factor_.pivots(tree_, s), exchange(first));
 
     const DenseView<const T> panel = values_.panel(tree_, s);
     const Index* const rows = targets_ + tree_.xlindx[s];
+    if (transposed_ || many || near < rows_below(s)) fetch_triangle(panel, transposed_ ? Triangle::upper : Triangle::lower);
     const Index along = transposed_ || many ? 0 : near;  // one side reads each column in one go
     for (Index j = 0; j < width; j += group) {
       const Index count = std::min(group, width - j), next = j + count;
@@ -79,8 +81,10 @@ class Steps {
   // x1 := Pᵀ·L11⁻*·(x1 − L21*·x2), or x1 := Q·U11⁻¹·(x1 − U12·x2).
   void backward(Index s, Index near) const {
     const Index first = tree_.first(s), width = tree_.width(s);
+    if (!many && width == 1) return backward_column(s, near);
     const DenseView<const T> panel = values_.panel(tree_, s);
     const Index* const rows = tree_.rows(s).data();
+    fetch_triangle(panel, by_upper() ? Triangle::upper : Triangle::lower);
     const Index along = by_upper() || many ? 0 : near;
     backward_rows(s, along, near, 0, width);
     for (Index next = width; next > 0; next -= group) {
@@ -90,7 +94,7 @@ class Steps {
       if (by_upper()) push(panel.block(0, j, j, count), rows, first + j);
     }
 
-    if (form != Form::cholesky && width > 1)
+    if (form != Form::cholesky)
       for_each_interchange_reversed(by_upper() ? factor_.colpivots(tree_, s) : factor_.pivots(tree_, s),
                                     exchange(first));
   }
@@ -103,8 +107,38 @@ class Steps {
   bool by_upper() const { return form == Form::lu && !transposed_; }
 
   // L21 or U12ᵀ
-  DenseView<const T> below(Index s, bool upper) const {
+  TESSOLV_INLINE DenseView<const T> below(Index s, bool upper) const {
     return upper ? values_.upper(tree_, s) : values_.panel(tree_, s).row_range(tree_.width(s), rows_below(s));
+  }
+
+  // Most supernodes are one short column, and for one side a call of a kernel would cost more than their arithmetic.
+  void forward_column(Index s, Index near) const {
+    const T* const column = below(s, transposed_).data;
+    const Index* const rows = targets_ + tree_.xlindx[s] + 1;
+    T& own = x_.data[tree_.first(s)];
+    if (form == Form::cholesky || transposed_) own = over_pivot(own, s);
+    const T known = own;
+    for (Index i = 0; i < near; ++i) x_.data[rows[i]] -= column[i] * known;
+  }
+
+  void backward_column(Index s, Index near) const {
+    const T* const column = below(s, by_upper()).data;
+    const Index* const rows = tree_.lindx.data() + tree_.xlindx[s] + 1;
+    T& own = x_.data[tree_.first(s)];
+    T sum{};
+    for (Index i = near - 1; i >= 0; --i) sum += conj_if<conjugate>(column[i]) * x_.data[rows[i]];
+    own = form == Form::cholesky || by_upper() ? over_pivot(own - sum, s) : own - sum;
+  }
+
+  T over_pivot(T value, Index s) const { return divide(value, values_.lnz[tree_.xlnz[s]]); }
+
+  // The short pieces of a triangle's columns form no stream that the processor would follow by itself.
+  TESSOLV_INLINE static void fetch_triangle(DenseView<const T> panel, Triangle triangle) {
+    for (Index j = 0; j < panel.columns; ++j) {
+      const Index first = triangle == Triangle::lower ? j : 0, last = triangle == Triangle::lower ? panel.columns - 1 : j;
+      for (Index i = first; i < last; i += Sides<T>::per_line) prefetch(&panel(0, j), i);
+      prefetch(&panel(0, j), last);
+    }
   }
 
   auto exchange(Index first) const {
