@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "base/clock.hpp"
 
@@ -22,18 +23,23 @@ class Phases {
    public:
     explicit Member(Phases& phases) : phases_(phases) {}
 
-    // Returns when body(job), which must not throw, has finished for all jobs.
-    template <class Jobs, class Body>
-    void run(const Jobs& jobs, Body&& body) {
+    // Returns when body(k), which must not throw, has finished for all k < count.
+    template <class Body>
+    void run(std::size_t count, Body&& body) {
       const std::size_t begin = end_;
-      end_ += jobs.size();
+      end_ += count;
       for (std::size_t job = phases_.taken_; job < end_;) {
         if (!phases_.taken_.compare_exchange_weak(job, job + 1)) continue;
-        body(jobs[job - begin]);
+        body(job - begin);
         if (++phases_.done_ == end_) phases_.wake();
         job = phases_.taken_;
       }
       phases_.await(end_);
+    }
+
+    template <class Job, class Body>
+    void run(const std::vector<Job>& jobs, Body&& body) {
+      run(jobs.size(), [&](std::size_t k) { body(jobs[k]); });
     }
 
    private:

@@ -1,11 +1,13 @@
 #include "solve/solve.hpp"
 
 #include <algorithm>
+#include <span>
+#include <utility>
 
 #include "base/config.hpp"
+#include "base/team.hpp"
 #include "solve/sweep_plan.hpp"
 #include "solve/sweeps.hpp"
-#include "solve/vectors.hpp"
 #include "sparse/permutation.hpp"
 
 namespace tessolv {
@@ -20,18 +22,28 @@ struct Reordering {
   std::span<const Index> caller, position;  // inverse to each other
   std::span<const double> scale;            // by position
 
-  Index caller_at(Offset i) const { return caller.empty() ? static_cast<Index>(i) : caller[i]; }
-  Index position_of(Offset p) const { return position.empty() ? static_cast<Index>(p) : position[p]; }
-  double scale_at(Offset i) const { return scale.empty() ? 1.0 : scale[i]; }
+  Index caller_at(Index i) const { return caller.empty() ? i : caller[i]; }
+  Index position_of(Index p) const { return position.empty() ? p : position[p]; }
+  double scale_at(Index i) const { return scale.empty() ? 1.0 : scale[i]; }
 };
 
-// Runs move(caller's entry, entry of the sides, scale) on all of a block of the caller's. It goes through the block in
+// Runs body(begin, end) over the rows [0, count), as one phase of the team if there is one.
+template <class Body>
+void for_each_range(Sweeper* sweeper, Index count, Body&& body) {
+  if (!sweeper) return body(0, count);
+  constexpr Offset range = 2048;
+  sweeper->member.run((count + range - 1) / range, [&](Offset k) {
+    body(static_cast<Index>(k * range), static_cast<Index>(std::min<Offset>(count, (k + 1) * range)));
+  });
+}
+
+// Runs move(caller's entry, entry of the sides, scale) on some rows of a block of the caller's. It goes through them in
 // tiles, so that the cache lines on both sides are used whole.
 template <class Value, class T, class Move>
-void for_each_entry(int threads, const Reordering& order, DenseView<Value> block, Sides<T> sides, Move move) {
+void for_each_entry(Reordering order, DenseView<Value> block, Index begin, Index end, Sides<T> sides, Move move) {
   constexpr Index tile = 16;
-  const auto move_tile = [&](Offset number) {
-    const Index first = static_cast<Index>(number) * tile, height = std::min(tile, block.rows - first);
+  for (Index first = begin, height = 0; first < end; first += height) {
+    height = std::min(tile, end - first);
     T* row[tile];
     double scale[tile];
     for (Index i = 0; i < height; ++i) {
@@ -41,29 +53,34 @@ void for_each_entry(int threads, const Reordering& order, DenseView<Value> block
     }
     for (Index c = 0; c < block.columns; ++c)
       for (Index i = 0; i < height; ++i) move(block(first + i, c), row[i][c], scale[i]);
-  };
-  for_each_element(threads, (Offset{block.rows} + tile - 1) / tile, move_tile, tile * block.columns);
-}
-
-template <class T>
-void gather(int threads, const Reordering& order, DenseView<const WideOf<T>> b, Sides<T> sides) {
-  const auto move = [](WideOf<T> from, T& to, double scale) { to = static_cast<T>(from * scale); };
-  if (sides.count == 1) {  // by position, so that no two threads write to one cache line
-    for_each_element(threads, b.rows,
-                     [=](Offset i) { move(b.data[order.caller_at(i)], sides.data[i], order.scale_at(i)); });
-    return;
   }
-  if (b.columns < sides.count) clear_vector(threads, Offset{b.rows} * sides.count, sides.data);
-  for_each_entry(threads, order, b, sides, move);
 }
 
+// sides := b, permuted and scaled, with zeros in the columns that pad it and in the plan's slots.
 template <class T>
-void scatter(int threads, const Reordering& order, Sides<T> sides, DenseView<WideOf<T>> x) {
+void gather(Sweeper* sweeper, Reordering order, DenseView<const WideOf<T>> b, Sides<T> sides) {
+  const Index first_zero = b.columns < sides.count ? 0 : b.rows, rows = sweeper ? sweeper->plan.rows : b.rows;
+  for_each_range(sweeper, rows - first_zero, [=](Index begin, Index end) {
+    std::fill(sides.row(first_zero + begin), sides.row(first_zero + end), T{});
+  });
+
+  const auto move = [](WideOf<T> from, T& to, double scale) { to = static_cast<T>(from * scale); };
+  for_each_range(sweeper, b.rows, [=](Index begin, Index end) {
+    if (sides.count > 1) return for_each_entry(order, b, begin, end, sides, move);
+    for (Index i = begin; i < end; ++i) move(b.data[order.caller_at(i)], sides.data[i], order.scale_at(i));
+  });
+}
+
+// x := sides, permuted and scaled
+template <class T>
+void scatter(Sweeper* sweeper, Reordering order, Sides<T> sides, DenseView<WideOf<T>> x) {
   const auto move = [](WideOf<T>& to, WideOf<T> from, double scale) { to = from * scale; };
-  if (sides.count > 1) return for_each_entry(threads, order, x, sides, move);
-  for_each_element(threads, x.rows, [=](Offset p) {
-    const Index i = order.position_of(p);
-    move(x.data[p], sides.data[i], order.scale_at(i));
+  for_each_range(sweeper, x.rows, [=](Index begin, Index end) {
+    if (sides.count > 1) return for_each_entry(order, x, begin, end, sides, move);
+    for (Index p = begin; p < end; ++p) {
+      const Index i = order.position_of(p);
+      move(x.data[p], sides.data[i], order.scale_at(i));
+    }
   });
 }
 
@@ -94,27 +111,41 @@ const SweepPlan* plan_for(const SolveContext& context, Index nb) {
   return plan.get();
 }
 
+// The length of a row of the sides, when `count` right-hand sides remain to be solved.
+template <class T>
+Index row_length(Index count) {
+  constexpr Index line = Sides<T>::per_line;
+  return count <= 1 ? count : (std::min(count, Sides<T>::most) + line - 1) / line * line;
+}
+
 template <class T>
 void solve_in(const SolveContext& context, DenseView<const WideOf<T>> b, DenseView<WideOf<T>> x) {
-  constexpr Index line = Sides<T>::per_line, most = Sides<T>::most;
-  const auto [in, out] = reorderings(context);
+  const std::pair orders = reorderings(context);
   const SweepPlan* const plan = plan_for(context, b.columns);
-  const int threads = plan ? plan->threads : 1;
-  for (Index first = 0, count = 0; first < b.columns; first += count) {
-    count = std::min(most, b.columns - first);
-    const Index padded = count == 1 ? 1 : (count + line - 1) / line * line;
-    const Sides<T> sides{context.work.sides.hold<T>(Offset{plan ? plan->rows : b.rows} * padded), padded};
-    gather(threads, in, b.column_range(first, count), sides);
-    sweep(context, plan, sides);
-    scatter(threads, out, sides, x.column_range(first, count));
-  }
+  T* const work = context.work.sides.hold<T>(Offset{plan ? plan->rows : b.rows} * row_length<T>(b.columns));
+
+  const auto solve_chunks = [&](Sweeper* sweeper) {
+    for (Index first = 0, count = 0; first < b.columns; first += count) {
+      count = std::min(Sides<T>::most, b.columns - first);
+      const Sides<T> sides{work, row_length<T>(count)};
+      gather(sweeper, orders.first, b.column_range(first, count), sides);
+      sweep(context, sweeper, sides);
+      scatter(sweeper, orders.second, sides, x.column_range(first, count));
+    }
+  };
+  if (!plan) return solve_chunks(nullptr);
+  Phases phases;
+  run_team(plan->threads, [&](int, int) {
+    Sweeper sweeper{*plan, Phases::Member(phases)};
+    solve_chunks(&sweeper);
+  });
 }
 
 }  // namespace
 
 void solve_tessolv_(const SolveContext& context, Index nb, const void* b, void* x) {
   const Index n = context.analysis.n;
-  if (n == 0) return;
+  if (n < 1 || nb < 1) return;
   std::visit(
       [&]<class T>(const FactorValues<T>&) {
         solve_in<T>(context, {static_cast<const WideOf<T>*>(b), n, nb}, {static_cast<WideOf<T>*>(x), n, nb});

@@ -40,7 +40,8 @@ class Steps {
 
     const DenseView<const T> panel = values_.panel(tree_, s);
     const Index* const rows = targets_ + tree_.xlindx[s];
-    if (transposed_ || many || near < rows_below(s)) fetch_triangle(panel, transposed_ ? Triangle::upper : Triangle::lower);
+    if (transposed_ || many || near < rows_below(s))
+      fetch_triangle(panel, transposed_ ? Triangle::upper : Triangle::lower);
     const Index along = transposed_ || many ? 0 : near;  // one side reads each column in one go
     for (Index j = 0; j < width; j += group) {
       const Index count = std::min(group, width - j), next = j + count;
@@ -135,7 +136,8 @@ class Steps {
   // The short pieces of a triangle's columns form no stream that the processor would follow by itself.
   TESSOLV_INLINE static void fetch_triangle(DenseView<const T> panel, Triangle triangle) {
     for (Index j = 0; j < panel.columns; ++j) {
-      const Index first = triangle == Triangle::lower ? j : 0, last = triangle == Triangle::lower ? panel.columns - 1 : j;
+      const Index first = triangle == Triangle::lower ? j : 0,
+                  last = triangle == Triangle::lower ? panel.columns - 1 : j;
       for (Index i = first; i < last; i += Sides<T>::per_line) prefetch(&panel(0, j), i);
       prefetch(&panel(0, j), last);
     }

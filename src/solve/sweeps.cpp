@@ -1,12 +1,10 @@
 #include "solve/sweeps.hpp"
 
 #include <algorithm>
+#include <functional>
 
-#include "base/team.hpp"
-#include "solve/phases.hpp"
 #include "solve/steps.hpp"
 #include "solve/sweep_plan.hpp"
-#include "solve/vectors.hpp"
 
 namespace tessolv {
 namespace {
@@ -14,23 +12,11 @@ namespace {
 template <class T, Form form, bool many>
 class Sweeps {
  public:
-  static void run(const SolveContext& context, const SweepPlan* plan, Sides<T> x) {
-    const Sweeps sweeps(context, plan, x);
-    const bool forward = context.options.part != SolvePart::backward;
-    const bool backward = context.options.part != SolvePart::forward;
-    if (!plan) {
-      if (forward) sweeps.forward();
-      if (backward) sweeps.backward();
-      return;
-    }
-    const Index n = context.analysis.n;
-    if (forward) clear_vector(plan->threads, Offset{plan->rows - n} * x.count, x.row(n));
-    Phases phases;
-    run_team(plan->threads, [&](int, int) {
-      Phases::Member member(phases);
-      if (forward) sweeps.forward(*plan, member);
-      if (backward) sweeps.backward(*plan, member);
-    });
+  static void run(const SolveContext& context, Sweeper* sweeper, Sides<T> x) {
+    const Sweeps sweeps(context, sweeper ? &sweeper->plan : nullptr, x);
+    const SolvePart part = context.options.part;
+    if (part != SolvePart::backward) sweeper ? sweeps.forward(sweeper->plan, sweeper->member) : sweeps.forward();
+    if (part != SolvePart::forward) sweeper ? sweeps.backward(sweeper->plan, sweeper->member) : sweeps.backward();
   }
 
  private:
@@ -150,14 +136,14 @@ auto sssslv_tessolv_(MatrixType type, bool single_side) {
 }  // namespace
 
 template <class T>
-void sweep(const SolveContext& context, const SweepPlan* plan, Sides<T> x) {
+void sweep(const SolveContext& context, Sweeper* sweeper, Sides<T> x) {
   const MatrixType type = context.factor.kind.type;
   const auto choose = stores_triangle(type) ? sssslv_tessolv_<T> : ssnslv_tessolv_<T>;
-  choose(type, x.count == 1)(context, plan, x);
+  choose(type, x.count == 1)(context, sweeper, x);
 }
 
-template void sweep(const SolveContext&, const SweepPlan*, Sides<float>);
-template void sweep(const SolveContext&, const SweepPlan*, Sides<double>);
-template void sweep(const SolveContext&, const SweepPlan*, Sides<Complex>);
+template void sweep(const SolveContext&, Sweeper*, Sides<float>);
+template void sweep(const SolveContext&, Sweeper*, Sides<double>);
+template void sweep(const SolveContext&, Sweeper*, Sides<Complex>);
 
 }  // namespace tessolv
