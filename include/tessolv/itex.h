@@ -9,6 +9,7 @@
 #ifndef TESSOLV_ITEX_H
 #define TESSOLV_ITEX_H
 
+#include "tessolv/itex/approximate_inverse.h"
 #include "tessolv/itex/bmat.h"
 #include "tessolv/itex/condest.h"
 #include "tessolv/itex/containers.h"
@@ -25,6 +26,7 @@
 #include "tessolv/itex/precon.h"
 #include "tessolv/itex/precon_simple.h"
 #include "tessolv/itex/runtime.h"
+#include "tessolv/itex/saddle_point.h"
 #include "tessolv/itex/smat.h"
 #include "tessolv/itex/smat_filter.h"
 #include "tessolv/itex/smat_match.h"

@@ -6,6 +6,7 @@
 
 #include "ITEX/corelib/matrix/perm.hpp"
 #include "ITEX/corelib/matrix/smat_utils.hpp"
+#include "ITEX/corelib/matrix/waiting_lists.hpp"
 #include "tessolv/itex/smat_symbolic.h"
 
 namespace tessolv::itex {
@@ -51,26 +52,6 @@ class RowUnions {
   SmatBuilder<> builder_;
   std::vector<Index> last_row_;  // in which each column was collected
   std::vector<Index> collected_;
-};
-
-// Finished rows wait in lists for later ones. One slot per row serves first as the head of its own list and, once the
-// row is finished, as its link in the list that it waits in.
-class WaitingLists {
- public:
-  explicit WaitingLists(Index size) : row_link_(size, none) {}
-
-  void enqueue(Index row, Index under) {
-    row_link_[row] = row_link_[under];
-    row_link_[under] = row;
-  }
-  // visit(k) may enqueue k again.
-  template <class Visit>
-  void for_each_under(Index row, Visit&& visit) {
-    for (Index k = row_link_[row]; k != none;) visit(std::exchange(k, row_link_[k]));
-  }
-
- private:
-  std::vector<Index> row_link_;
 };
 
 enum class RowForm {

@@ -62,13 +62,14 @@ precon_t* create_slot(const precon_t& class_template) noexcept {
   return create_slot<Object>(class_template, [](precon_t&) {});
 }
 
-template <class Object>
-int setup_slot(precon_t* precon, smat* A) noexcept {
+// A class with more than one set-up tells them apart by further arguments.
+template <class Object, class... Options>
+int setup_slot(precon_t* precon, smat* A, Options... options) noexcept {
   TESSOLV_REQUIRE(precons_source, precon != NULL);
   TESSOLV_REQUIRE(precons_source, A != NULL);
   try {
     if (!precon->M) precon->M = new_object<Object>();  // a caller's own copy of the template
-    return object_of<Object>(precon).setup(*precon, *A);
+    return object_of<Object>(precon).setup(*precon, *A, options...);
   } catch (const std::exception&) {
     pass_exception_on();
     return 0;

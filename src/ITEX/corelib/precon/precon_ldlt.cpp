@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "ITEX/corelib/precon/ildlt_pivoting.hpp"
-#include "tessolv/itex/ldu.h"
+#include "ITEX/corelib/precon/record_objects.hpp"
 
 namespace tessolv::itex {
 namespace {
@@ -57,23 +57,12 @@ SmatPtr cholesky_factor(const ildlt_info& info) {
 }
 
 // The object is G itself, which has no rows before a set-up.
-struct Cholesky : smat {
-  Cholesky() : smat{} {
-    SmatPtr empty = make_smat({}, 0);
-    linop = empty->linop;
-    replace(*this, std::move(empty));
-  }
-  ~Cholesky() {
-    std::free(ia);
-    std::free(ja);
-    std::free(a);
-  }
-
+struct Cholesky : SmatObject {
   int setup(precon_t& self, const smat& A) {
     log_status("Setting up ICHOL (%s dropping, %e) ...", drop_style_name(self.iparam[0]), self.dparam[0]);
     if (!A.sym) log_warning("Use Cholesky only with really symmetric matrices!");
     const Stopwatch watch;
-    replace(*this, make_smat({}, 0));
+    discard();
     LdltFactor factor;
     auto statistics = factorize(factor, self, A, [](Index k, double d) -> std::optional<double> {
       if (d < 0) return log_error("Diagonal element negative:  %5d %e", k, d), std::nullopt;
@@ -93,15 +82,7 @@ struct Cholesky : smat {
   void apply(vec& x, const vec& b) { smat_fw_bw_solve_llt(this, &x, &b); }
 };
 
-struct Ldlt : ldu {
-  Ldlt() : ldu{} {}
-  ~Ldlt() { discard(); }
-
-  void discard() {
-    if (L) smat_free(std::exchange(L, nullptr));
-    vec_release(std::exchange(D, nullptr));
-  }
-
+struct Ldlt : LduObject {
   int setup(precon_t& self, const smat& A) {
     if (!A.sym) log_error(general_storage_warning);
     log_status("Setting up incomplete LDL^T (%s dropping, %e) ...", drop_style_name(self.iparam[0]), self.dparam[0]);

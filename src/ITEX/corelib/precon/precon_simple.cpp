@@ -31,7 +31,7 @@ struct Jacobi : vec {
     self.A = &A;
     const VecPtr d = diagonal(A);
     with_scalar(A.is_complex, [&]<class T>(T) {
-      for (T& entry : values<T>(*d)) entry = entry == T{} ? T{1} : T{1} / entry;
+      for (T& entry : values<T>(*d)) entry = entry == T{} ? T{1} : divide(T{1}, entry);
     });
     std::swap<vec>(*this, *d);
     log_debug(diag_source, "diag preconditioner setup.");

@@ -5,15 +5,15 @@
 
 const precon_kind preconditioners[ITEX_PRECON_KINDS] = {
     {"DUMMY", precon_dummy_create},
-    {"XFSAI", nullptr},
-    {"MFSAI", nullptr},
-    {"AUGBLOCK", nullptr},
+    {"XFSAI", precon_xfsai_create},
+    {"MFSAI", precon_mfsai_create},
+    {"AUGBLOCK", precon_augblock_create},
     {"CP_DIRECT", precon_cp_direct_create},
-    {"SPAINDIAG", nullptr},
-    {"SPAIONE", nullptr},
+    {"SPAINDIAG", precon_spaindiag_create},
+    {"SPAIONE", precon_spaione_create},
     {"ILUT", precon_ilut_create},
-    {"ILU0", nullptr},
-    {"ILUC", nullptr},
+    {"ILU0", precon_ilu0_create},
+    {"ILUC", precon_iluc_create},
     {"LU", precon_lu_create},
     {"DIAG", precon_diag_create},
     {"SOR", precon_sor_create},
@@ -31,7 +31,7 @@ const precon_kind preconditioners[ITEX_PRECON_KINDS] = {
     {"MILDLT", precon_mildlt_create},
     {"SAINV", precon_sainv_create},
     {"BAINV", precon_bainv_create},
-    {"SCHILDERS", nullptr},
+    {"SCHILDERS", precon_schilders_create},
     {"SMAGGR", nullptr},
 };
 

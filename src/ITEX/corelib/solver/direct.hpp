@@ -22,6 +22,8 @@ DirectPtr factorize_directly(smat& A);
 
 // x := A⁻¹·b, where x may be b.
 void solve_directly(direct_factorization& factorization, vec& x, const vec& b);
+// x := A⁻ᵀ·b for a real A.
+void solve_directly_transposed(direct_factorization& factorization, vec& x, const vec& b);
 
 // The entries of L and U.
 Index factor_entries(const direct_factorization& factorization);

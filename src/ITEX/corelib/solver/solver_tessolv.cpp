@@ -235,6 +235,14 @@ void solve_directly(direct_factorization& self, vec& x, const vec& b) {
   require_success(self, "solution", run_solution(self, x, b));
 }
 
+void solve_directly_transposed(direct_factorization& self, vec& x, const vec& b) {
+  int& transposed = iparam_of(*self.backend)[Param::transposed];
+  const int before = std::exchange(transposed, 1);
+  const int error = run_solution(self, x, b);
+  transposed = before;
+  require_success(self, "solution", error);
+}
+
 Index factor_entries(const direct_factorization& self) { return iparam_of(*self.backend)[Param::factor_entries]; }
 
 }  // namespace tessolv::itex
