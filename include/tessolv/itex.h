@@ -16,6 +16,7 @@
 #include "tessolv/itex/direct.h"
 #include "tessolv/itex/dm.h"
 #include "tessolv/itex/dmat.h"
+#include "tessolv/itex/driver.h"
 #include "tessolv/itex/ildlt.h"
 #include "tessolv/itex/ilu.h"
 #include "tessolv/itex/lapack_calls.h"

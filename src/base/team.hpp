@@ -31,20 +31,26 @@ inline int default_team() {
 // The most threads that a region may have when the caller allows `threads`. Size per-thread scratch by this.
 inline int team_size(int threads) { return std::clamp(threads, 1, default_team()); }
 
-// While it lives, an OpenMP BLAS called from this thread opens no team, and default_team() is 1.
-class SerialBlas {
+// While it lives, default_team() is at most the given number on this thread.
+class TeamLimit {
  public:
-  SerialBlas(const SerialBlas&) = delete;
-  SerialBlas& operator=(const SerialBlas&) = delete;
-#if TESSOLV_THREADS
-  SerialBlas() { omp_set_num_threads(1); }
-  ~SerialBlas() { omp_set_num_threads(saved_); }
+  explicit TeamLimit(int threads) { set_default_team(std::clamp(threads, 1, saved_)); }
+  ~TeamLimit() { set_default_team(saved_); }
+  TeamLimit(const TeamLimit&) = delete;
+  TeamLimit& operator=(const TeamLimit&) = delete;
 
  private:
-  int saved_ = omp_get_max_threads();
-#else
-  SerialBlas() {}  // not trivial, so that a guard does not count as an unused variable
+  static void set_default_team([[maybe_unused]] int threads) {
+#if TESSOLV_THREADS
+    omp_set_num_threads(threads);
 #endif
+  }
+  const int saved_ = default_team();
+};
+
+// While it lives, an OpenMP BLAS called from this thread opens no team.
+struct SerialBlas : TeamLimit {
+  SerialBlas() : TeamLimit(1) {}
 };
 
 // Carries the first exception of a region or of its tasks out to the thread that opened it.

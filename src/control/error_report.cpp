@@ -71,12 +71,16 @@ int error_info_fc_(const Call& call, const Failure& failure, const MemoryFigures
   return public_error(call, failure.error);
 }
 
-int error_info_fc_(const Call& call, const Refusal& refusal) {
+int error_info_fc_(const Call& call, const Failure& failure, const char* line) {
   if (call.message_level != 0) {
-    print_header(refusal);
-    print_line(stderr, "%s", refusal.line.data());
+    print_header(failure);
+    print_line(stderr, "%s", line);
   }
-  return public_error(call, refusal.error);
+  return public_error(call, failure.error);
+}
+
+int error_info_fc_(const Call& call, const Refusal& refusal) {
+  return error_info_fc_(call, refusal, refusal.line.data());
 }
 
 int report_impossible_release(const Call& call) {

@@ -9,10 +9,10 @@ namespace tessolv {
 // Serves any phase of the direct solver, and returns the call's `error`.
 int tessolv_c_(const Call& call) noexcept;
 
-// The same, but a diagonal matrix takes its shortcut.
-inline int serve(const Call& call) {
+// A diagonal matrix takes its shortcut, and any other call goes to the driver.
+inline int serve(const Call& call, int (&driver)(const Call&) noexcept = tessolv_c_) {
   if (const std::optional<int> error = try_diagonal_shortcut(call)) return *error;
-  return tessolv_c_(call);
+  return driver(call);
 }
 
 }  // namespace tessolv

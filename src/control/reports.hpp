@@ -11,6 +11,7 @@ void statistics_fc_(const Call& call, Phase phase, const Basic& basic, const Tim
 
 // Each prints the error report, unless the call is silent, and returns the call's `error`.
 int error_info_fc_(const Call& call, const Refusal& refusal);
+int error_info_fc_(const Call& call, const Failure& failure, const char* line);
 int error_info_fc_(const Call& call, const Failure& failure, const MemoryFigures& memory = {});
 // For a release of a handle that holds nothing, and for a phase below every release.
 int report_impossible_release(const Call& call);

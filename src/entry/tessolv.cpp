@@ -2,6 +2,7 @@
 
 #include "base/config.hpp"
 #include "control/phases.hpp"
+#include "entry/iterative_path.hpp"
 
 using namespace tessolv;
 
@@ -40,6 +41,12 @@ void tessolv_(void* handle, const int* max_fac_store, const int* matrix_number, 
     call.b = b;
     call.x = x;
   }
+#if TESSOLV_ITERATIVE
+  if (call.iparam[Param::iterative_path] == 1) {
+    *error = serve(call, serve_iteratively);
+    return;
+  }
+#endif
   *error = serve(call);
 }
 

@@ -242,8 +242,7 @@ TEST_F(Krylov, DeflationFindsTheSmallEigenvalues) {
   for (Index i = 2; i < n; ++i) entries.push_back({i, i, i - 1.0});
   for (Index i = 1; i < n; ++i) entries.push_back({i - 1, i, 1});
   const auto converges = [&](const Worker& solve, int maxiter, int restart, double start) {
-    Trial t(Matrix(11, n, entries));
-    t.b = to_vec(Values(n, 1.0));
+    Trial t(Matrix(11, n, entries), Values(n, 1.0));
     t.x = to_vec(Values(n, start));
     solve(t, {.maxiter = maxiter, .restart = restart});
     return t.residual(*t.x) < 2e-8 * norm(*t.b);
@@ -251,7 +250,8 @@ TEST_F(Krylov, DeflationFindsTheSmallEigenvalues) {
   const Worker deflated = restarted<solve_gmresdr_param>;
   EXPECT_FALSE(converges(restarted<solve_gmres_param>, 1000, 50, 0));
   EXPECT_TRUE(converges(deflated, 300, 50, 0));
-  EXPECT_TRUE(converges(deflated, 400, 50, 1));
+  EXPECT_TRUE(converges(deflated, 400, 50, -1));
+  EXPECT_TRUE(converges(deflated, 4000, 10, 0));
 }
 
 TEST_F(Krylov, DeflationKeepsComplexPairsWhole) {

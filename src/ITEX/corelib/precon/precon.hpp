@@ -11,6 +11,8 @@ using PreconPtr = Owned<precon_t, ReleaseWith<precon_free>>;
 
 // Where a factorization leaves its number of entries in iparam.
 inline constexpr int factor_entries_slot = 7;
+// Where MILDLT leaves its inertia and its perturbed pivots.
+inline constexpr int positive_slot = 10, negative_slot = 11, perturbed_slot = 12;
 
 // Takes the result of a C constructor, which is null only for want of memory.
 inline PreconPtr adopt(precon_t* made) { return PreconPtr(or_bad_alloc(made)); }

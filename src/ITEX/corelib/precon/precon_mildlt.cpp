@@ -25,7 +25,6 @@ constexpr char source[] = "src/ITEX/corelib/precon_mildlt";
 enum Preorder : int { identity, dissection, minimum_degree, matched_dissection, matched_minimum_degree };
 
 constexpr int compensation_slot = factor_entries_slot;  // a parameter before the set-up, and a result after it
-constexpr int positive_slot = 10, negative_slot = 11, perturbed_slot = 12;
 
 struct Parameters {
   LdltParameters level;

@@ -1,0 +1,41 @@
+/* A program whose own names are also names of the library. Neither may reach the other's. */
+#include <math.h>
+#include <stdio.h>
+
+#include "tessolv.h"
+
+enum { N = 200 };
+
+int calls_of_vec_new = 0;
+int methods = 42;
+double precon = 1.5;
+
+int vec_new(void) { return ++calls_of_vec_new; }
+
+int main(void) {
+  static int ia[N + 1], ja[2 * N];
+  static double a[2 * N], b[N], x[N];
+  void* handle[64];
+  int iparam[64], type = -2, n = N, one = 1, silent = 0, solve = 13, release = -1, error, entries = 0;
+
+  for (int i = 0; i < N; ++i) {
+    ia[i] = entries + 1;
+    for (int j = i; j <= i + 1 && j < N; ++j, ++entries) {
+      ja[entries] = j + 1;
+      a[entries] = j == i ? 3 : -1;
+    }
+    b[i] = i == 0 || i == N - 1 ? 2 : 1;
+  }
+  ia[N] = entries + 1;
+
+  tessolvinit_(handle, &type, iparam);
+  iparam[38] = 10; /* rows below which no level is made */
+  iparam[48] = 1;  /* the iterative path */
+  tessolv_(handle, &one, &one, &type, &solve, &n, a, ia, ja, NULL, &one, iparam, &silent, b, x, &error);
+  int failed = error != 0;
+  for (int i = 0; i < N; ++i) failed |= !(fabs(x[i] - 1) < 1e-5);
+  tessolv_(handle, &one, &one, &type, &release, &n, a, ia, ja, NULL, &one, iparam, &silent, b, x, &error);
+  if (failed || error != 0) return puts("not solved"), 1;
+  if (calls_of_vec_new != 0 || methods != 42 || precon != 1.5) return puts("the library used our names"), 1;
+  return 0;
+}
