@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 
+#include "sparse/auction.hpp"
 #include "sparse/structure.hpp"
 
 namespace tessolv {
@@ -138,7 +139,16 @@ Assignment kuhn_munkres(CsrView<double> weights, double bound) {
   const std::vector<Index> left_over = match_largest_entries(weights, x);
   if (left_over.empty() || match_by_one_move(weights, left_over, x)) return x;
 
-  PathSearch(weights, x, {.relative_tolerance = true, .least_dual = -bound}).match_all();
+  // Where paths are long, as in a stencil with a weak diagonal, search after search floods the graph. An auction then
+  // takes turns with them, and whichever ends first has the answer. It reads faster, and so gets more entries.
+  constexpr Offset least_share = 100'000, readings_per_share = 2, auction_shares = 4;
+  const Offset share = std::max(least_share, readings_per_share * weights.entries());
+  PathSearch paths(weights, x, {.relative_tolerance = true, .least_dual = -bound});
+  if (paths.match_rows(share)) return x;
+  Auction auction(weights);
+  do {
+    if (std::optional<Assignment> best = auction.advance(auction_shares * share)) return std::move(*best);
+  } while (!paths.match_rows(share));
   return x;
 }
 

@@ -31,15 +31,14 @@ std::vector<Index> PathSearch::unmatched_rows() const {
   return rows;
 }
 
-Index PathSearch::search(std::span<const Index> roots) {
+Index PathSearch::search(Index root) {
   heap_.clear();
   settled_.clear();
   distance_ = 0;
   nearest_free_ = limit_ = std::numeric_limits<double>::max();
   last_tight_ = none;
 
-  Index found = none;
-  for (std::size_t r = 0; r < roots.size() && found == none; ++r) found = scan(roots[r]);
+  Index found = scan(root);
   for (std::size_t scanned = 0; found == none;) {
     if (scanned < settled_.size()) {
       found = scan(match_[settled_[scanned++].column]);
@@ -49,7 +48,7 @@ Index PathSearch::search(std::span<const Index> roots) {
       break;
     }
   }
-  update_duals(roots);
+  update_duals(root);
   return found;
 }
 
@@ -61,26 +60,12 @@ void PathSearch::flip_path_to(Index column) {
   }
 }
 
-// Equal weights, as stencils have them, make plateaus of zero cost that every search floods anew. So whenever the
-// searches have read the graph a few times over, sweeps take their place for as long as they are the cheaper way.
-void PathSearch::match_all() {
-  constexpr Offset readings_between_sweeps = 4, least_budget = 100'000;
-  const Offset budget = std::max(least_budget, readings_between_sweeps * weights_.entries());
-  const std::vector<Index> rows = unmatched_rows();
-  Index searches = 0;
-  bool backwards = false;
-  for (std::span<const Index> left = rows; !left.empty(); left = left.subspan(1)) {
-    if (column_of_[left.front()] != none) continue;
-    if (const Index column = search(left.front()); column != none) flip_path_to(column);
-    ++searches;
-    if (entries_read_ < budget) continue;
-
-    const Offset price_of_search = std::exchange(entries_read_, 0) / std::exchange(searches, 0);
-    Index found = 0;
-    do {
-      found = sweep_plateaus(left.subspan(1), backwards = !backwards);
-    } while (found * price_of_search > std::exchange(entries_read_, 0));
+bool PathSearch::match_rows(Offset entries) {
+  for (entries_read_ = 0; next_root_ < weights_.rows && entries_read_ < entries; ++next_root_) {
+    if (column_of_[next_root_] != none) continue;
+    if (const Index column = search(next_root_); column != none) flip_path_to(column);
   }
+  return next_root_ == weights_.rows;
 }
 
 bool PathSearch::is_tight(double cost) const {
@@ -146,68 +131,13 @@ void PathSearch::settle(Index column) {
 }
 
 // Each row and column moves by how far the search went beyond it.
-void PathSearch::update_duals(std::span<const Index> roots) {
-  for (const Index root : roots) u_[root] -= distance_;
+void PathSearch::update_duals(Index root) {
+  u_[root] -= distance_;
   for (const auto [column, reached_at] : settled_) {
     u_[match_[column]] -= distance_ - reached_at;
     v_[column] += distance_ - reached_at;
     is_settled_[column] = false;
   }
-}
-
-// Whether the entry costs nothing but the rounding that the duals have gathered.
-bool PathSearch::is_level(Index row, Index k) const {
-  constexpr double rounding = 1e-13;
-  return reduced_cost(row, k) <= rounding;
-}
-
-// Depth first along level entries, through columns not yet visited, to a free column; none if there is no way.
-Index PathSearch::descend(Index root, bool backwards, std::vector<char>& visited) {
-  struct Step {
-    Index row, tried;
-  };
-  for (std::vector<Step> path{{root, 0}}; !path.empty();) {
-    const Index row = path.back().row, tried = path.back().tried++;
-    if (tried == 0) {
-      entries_read_ += weights_.length(row);
-      for (Index k = weights_.begin(row); k < weights_.end(row); ++k) {
-        if (!is_free(weights_.column(k)) || !is_level(row, k)) continue;
-        predecessor_[weights_.column(k)] = row;
-        return weights_.column(k);
-      }
-    }
-    if (tried == weights_.length(row)) {
-      path.pop_back();
-      continue;
-    }
-    const Index k = backwards ? weights_.end(row) - 1 - tried : weights_.begin(row) + tried, j = weights_.column(k);
-    if (visited[j] || !is_level(row, k)) continue;
-    visited[j] = true;
-    predecessor_[j] = row;
-    path.push_back({match_[j], 0});
-  }
-  return none;
-}
-
-// One search from all the unmatched rows at once levels the way to the nearest free columns; then, as in a phase of
-// Pothen and Fan's method, one reading of the graph collects disjoint level paths. Returns the number of rows matched.
-Index PathSearch::sweep_plateaus(std::span<const Index> candidates, bool backwards) {
-  std::vector<Index> rows;
-  for (const Index row : candidates) {
-    if (column_of_[row] == none && weights_.length(row) > 0) rows.push_back(row);
-  }
-  entries_read_ += std::ssize(candidates);
-  if (search(rows) == none) return 0;
-
-  std::vector<char> visited(weights_.columns);
-  Index found = 0;
-  for (const Index row : rows) {
-    const Index column = descend(row, backwards, visited);
-    if (column == none) continue;
-    flip_path_to(column);
-    ++found;
-  }
-  return found;
 }
 
 }  // namespace tessolv

@@ -33,7 +33,7 @@ class PathSearch {
   std::vector<Index> unmatched_rows() const;
 
   // The nearest free column from an unmatched row, or none. Moves the duals so that all paths walked cost nothing.
-  Index search(Index root) { return search({&root, 1}); }
+  Index search(Index root);
 
   // The last column that the last search reached without going through the heap, or none.
   Index last_tight_column() const { return last_tight_; }
@@ -41,8 +41,9 @@ class PathSearch {
   // Matches along the last search's path from its root to this column. A row that held the column loses it.
   void flip_path_to(Index column);
 
-  // Gives a column to every row that has a path to a free one.
-  void match_all();
+  // Goes on through the unmatched rows for about this many entries, and gives a column to each that has a path to a
+  // free one. True once all have had their turn.
+  bool match_rows(Offset entries);
 
  private:
   struct Settled {
@@ -54,17 +55,12 @@ class PathSearch {
   bool is_tight(double cost) const;
   double reduced_cost(Index row, Index k) const { return u_[row] + v_[weights_.column(k)] - weights_.a[k]; }
 
-  Index search(std::span<const Index> roots);
   Index tight_free_column(Index row);
   Index scan(Index row);
   bool reach_next_distance();
   Index settle_nearest();
   void settle(Index column);
-  void update_duals(std::span<const Index> roots);
-
-  bool is_level(Index row, Index k) const;
-  Index descend(Index root, bool backwards, std::vector<char>& visited);
-  Index sweep_plateaus(std::span<const Index> candidates, bool backwards);
+  void update_duals(Index root);
 
   const CsrView<double> weights_;
   const Rules rules_;
@@ -82,7 +78,8 @@ class PathSearch {
   double nearest_free_ = 0;       // the shortest path to a free column seen so far
   double limit_ = 0;              // the distance at which a dual falls to least_dual
   Index last_tight_ = none;
-  Offset entries_read_ = 0;  // the measure of work by which match_all chooses its means
+  Index next_root_ = 0;  // of match_rows
+  Offset entries_read_ = 0;
 };
 
 }  // namespace tessolv

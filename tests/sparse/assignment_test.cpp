@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 
+#include "sparse/auction.hpp"
 #include "sparse/permutation.hpp"
 #include "support/matrices.hpp"
 
@@ -90,7 +91,25 @@ TEST(Assignment, BothSearchesReachTheBestProductOrAPermutationIfThereIsNone) {
   EXPECT_THAT(singular, testing::AllOf(testing::Gt(300), testing::Lt(1500)));
 }
 
-// Large enough for the sweeps to take over from the searches. Duals that scale like this prove the matching best.
+TEST(Assignment, AuctionProvesTheBestProductOrGivesNoAnswer) {
+  std::mt19937 random(3);
+  for (int trial = 0; trial < 1000 && !HasFailure(); ++trial) {
+    SCOPED_TRACE(trial);
+    const Index rows = 1 + trial % 6;
+    const Dense a = small_integers(rows, rows + trial / 6 % 2, random);
+    const WeightGraph weights = log_weights(compress(a).view(), false);
+    std::optional<Assignment> found = Auction(weights.view()).advance(10'000);
+    const double best = best_product(a);
+    ASSERT_TRUE(found || best == 0 || rows < weights.columns);
+    if (!found) continue;
+
+    for (Index i = 0; i < rows; ++i) ASSERT_EQ(std::ranges::count(found->match, i), !weights.row(i).empty());
+    for (auto* duals : {&found->u, &found->v}) std::ranges::transform(*duals, duals->begin(), std::negate{});
+    if (best > 0) expect_best_and_scaled(a, {found->match, found->u, found->v}, best);
+  }
+}
+
+// Large enough for the auction to join the searches. Duals that scale like this prove the matching best.
 TEST(Assignment, StencilsFullOfTiesAreMatchedAndScaled) {
   const test::Graph cube = test::grid(16, 16, 16);
   for (const auto& [below, diagonal, above] : {std::array{1.0, 0.5, 1.0}, {11.0, 6.0, 9.0}, {3.0, 0.0, 2.0}}) {
