@@ -36,6 +36,11 @@ int getj8_comi_(int* to, const int* from) {
 }
 int setj8_comi_(const int* from, int* to) { return getj8_comi_(to, from); }
 
+void vmovup_fc_(const int* kind, const int* nsub, const int* m, const int* source, int* target) {
+  std::copy_n(source, *m, target);
+  std::copy_n(source + (*nsub + 1) / *kind, *m, target + (*m + 1) / *kind);
+}
+
 int get_proc_tessolv_(int* threads) {
   const char* const setting = std::getenv("OMP_NUM_THREADS");
   if (!setting) {

@@ -56,6 +56,13 @@ TEST(Services, ALongIntegerIsCopiedInEitherDirection) {
   EXPECT_EQ(std::pair(set[0], set[1]), std::pair(7, -1));
 }
 
+TEST(Services, TwoListsArePackedWithOneGap) {
+  const int kind = 1, nsub = 3, m = 2, source[] = {1, 2, 9, 9, 3, 4};
+  int target[5] = {};
+  vmovup_fc_(&kind, &nsub, &m, source, target);
+  EXPECT_THAT(target, testing::ElementsAre(1, 2, 0, 3, 4));
+}
+
 TEST(Services, TheThreadQueryNeedsItsVariable) {
   int threads = 0;
   EXPECT_EXIT((setenv("OMP_NUM_THREADS", "4", 1), get_proc_tessolv_(&threads), std::exit(threads)),

@@ -16,6 +16,10 @@ TESSOLV_API void realtessolv_(const double* from, double* to);
 TESSOLV_API int getj8_comi_(int* to, const int* from);
 TESSOLV_API int setj8_comi_(const int* from, int* to);
 
+/* Packs two lists of m integers that start at source(1) and source(nsub + 2) into target(1) and target(m + 2).
+ * `kind`, at least 1, divides the offsets nsub + 1 and m + 1 of the second list. */
+TESSOLV_API void vmovup_fc_(const int* kind, const int* nsub, const int* m, const int* source, int* target);
+
 /* Prints, stores and returns the value of OMP_NUM_THREADS. Ends the process with status 9 if it is not set. */
 TESSOLV_API int get_proc_tessolv_(int* threads);
 
