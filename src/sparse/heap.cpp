@@ -6,7 +6,7 @@ namespace tessolv {
 
 Owned<prioq> new_prioq(unsigned capacity) {
   auto queue = new_record<prioq>({.elems_prealloc = capacity, .owns_arrays = 1});
-  queue->oind = new_array<Index>(capacity).release();
+  queue->oind = new_zeroed_array<Index>(capacity).release();
   queue->prio = new_zeroed_array<double>(capacity).release();
   queue->invperm = new_perm(capacity).release();
   std::ranges::fill(elements(*queue->invperm), none);

@@ -1,5 +1,6 @@
 #include "sparse/record_text.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -42,10 +43,11 @@ std::string to_text(const bitvec& bits) {
 }
 
 std::string to_text(const prioq& queue) {
+  const unsigned places = std::min(std::max(queue.size, 1u), queue.elems_prealloc);  // the top shows even when vacant
   return formatted("values:  (%s)\ninvperm: (%s)\norg.ind: (%s)\n\n",
                    joined(std::span(queue.prio, queue.elems_prealloc), "%.1f", ", ").c_str(),
                    joined(elements(*queue.invperm), "%2d", ", ").c_str(),
-                   joined(std::span(queue.oind, queue.size), "%2d", ", ").c_str());
+                   joined(std::span(queue.oind, places), "%2d", ", ").c_str());
 }
 
 std::string to_text(const permcycle& cycles) {

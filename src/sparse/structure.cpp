@@ -64,7 +64,8 @@ Rearranged permuted(PatternView a, bool upper, std::span<const Index> position_o
   Rearranged result = collect_rows(a.rows, a.columns, sources, [&](auto add) {
     for_each_entry(a, [&](Index i, Index j, Index k) {
       const Index p = position_of[i], q = position_of[j];
-      upper&& q < p ? add(q, p, k) : add(p, q, k);
+      const bool mirrored = upper && q < p;
+      add(mirrored ? q : p, mirrored ? p : q, k);
     });
   });
   sort_rows(result);

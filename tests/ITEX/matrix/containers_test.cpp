@@ -75,7 +75,7 @@ TEST(Prioq, ChangedPrioritiesDecideTheOrder) {
   EXPECT_EQ(pq_get_max_priority(queue.get()), 4.75);
   for (const int next : {2, 3, 0, 1}) EXPECT_EQ(pq_remove_max(queue.get()), next);
   EXPECT_EQ(output_of([&] { pq_print(queue.get()); }),
-            "values:  (4.2, 4.0, 4.8, 4.5)\ninvperm: (-1, -1, -1, -1)\norg.ind: ()\n\n");
+            "values:  (4.2, 4.0, 4.8, 4.5)\ninvperm: (-1, -1, -1, -1)\norg.ind: ( 1)\n\n");
   EXPECT_DEATH(pq_remove_max(queue.get()), "size > 0");
 }
 
