@@ -72,7 +72,7 @@ struct Analysis {
   EntryMap lmap, umap;  // umap is empty for a stored triangle
 
   std::vector<Range> ddist;    // the supernodes of each of the npart independent subtrees, then the separator's
-  bool subtree_scheme = true;  // else the dynamic scheme
+  bool subtree_scheme = true;  // else the dynamic one; only the memory figures tell them apart
   FactorPlan factor_plan;
 
   AnalysisFigures figures;
