@@ -168,7 +168,7 @@ std::vector<Range> reduce_and_dissect(const PatternView& graph, DissectionPolicy
   }
 
   const Index count = groups->graph.nvtxs();
-  if (count < graph.rows / 2) options.sep_trials = std::max(options.sep_trials, 2);
+  if (Offset{2} * count < graph.rows) options.sep_trials = std::max(options.sep_trials, 2);
   std::vector<Index> first_position(count);
   std::vector<Range> subtrees = Dissection(policy, first_position, timers).run(std::move(groups->graph), threads);
   for (Index g = 0; g < count; ++g)
