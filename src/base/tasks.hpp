@@ -17,7 +17,7 @@ class TaskTeam {
     run_team(threads, [&](int thread, int arrived) {
       if (thread != 0) return;  // the others take tasks at the barrier that ends the region
       team.size_ = arrived;
-      root(team);
+      team.exception_.guard([&] { root(team); });
     });
     team.exception_.rethrow();
   }
