@@ -126,7 +126,12 @@ TEST(SmatCheck, ReportsEveryDefectInOrder) {
               "ERROR: Symmetric matrix has 1 elements in lower part.", missing})},
       // Row starts that point far outside the arrays.
       {{0, 2, 1 << 30}, {0, 1}, {1, 1}, false, lines({"ERROR: Matrix nnz not consistent!", missing})},
-      {{-(1 << 30), 1, 2}, {0, 1}, {1, 1}, false, lines({"ERROR: ia[0] != 0"})},
+      {{-(1 << 30), 1, 1},
+       {0, 1},
+       {1, 1},
+       false,
+       lines({"ERROR: ia[0] != 0", "WARNING: ia[1] (1) <= ia[0] (-1073741824)",
+              "WARNING: Matrix has 2 non-increasing rows.", "ERROR: Matrix nnz not consistent!", missing})},
   };
   for (const Case& c : cases) {
     const auto A = borrow_smat({2, 2, true}, c.ia.data(), c.ja.data(), c.a.data());

@@ -11,15 +11,16 @@ class Checker {
   Checker(const smat& A, Index base) : A_(A), base_(base) {}
 
   bool row_starts() const {
-    if (start(0) != 0) return log_error("ia[0] != 0"), false;
+    if (start(0) != 0) log_error("ia[0] != 0");
     Index stalled = 0;
     for (Index i = 1; i <= A_.m; ++i) {
       if (start(i) > start(i - 1)) continue;
       if (stalled++ == 0) log_warning("ia[%d] (%d) <= ia[%d] (%d)", i, start(i), i - 1, start(i - 1));
     }
-    if (stalled) return log_warning("Matrix has %d non-increasing rows.", stalled), false;
-    if (start(A_.m) != static_cast<unsigned>(A_.nnz)) return log_error("Matrix nnz not consistent!"), false;
-    return true;
+    if (stalled) log_warning("Matrix has %d non-increasing rows.", stalled);
+    const bool ends_at_nnz = start(A_.m) == static_cast<unsigned>(A_.nnz);
+    if (!ends_at_nnz) log_error("Matrix nnz not consistent!");
+    return start(0) == 0 && !stalled && ends_at_nnz;
   }
 
   bool columns(bool terse = false) const {
