@@ -174,8 +174,9 @@ MaximumMatching maximum_matching(CsrView<double> weights, std::span<const double
   for (const Index row : paths.unmatched_rows()) {
     Index column = paths.search(row);
     if (column == none) column = paths.last_tight_column();
-    column == none ? x.stranded.push_back(row) : paths.flip_path_to(column);
+    if (column != none) paths.flip_path_to(column);
   }
+  x.stranded = paths.unmatched_rows();
   if (weights.rows == weights.columns) expand_matching(x.match);
   return x;
 }

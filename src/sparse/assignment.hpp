@@ -33,7 +33,7 @@ void expand_matching(std::span<Index> match);
 // For a graph of any shape, from the column duals given, or from 0 if there are none. A square matching is completed.
 // An empty row has the lowest double as its dual.
 struct MaximumMatching : Assignment {
-  std::vector<Index> stranded;  // the rows whose search neither found a free column nor could take another row's
+  std::vector<Index> stranded;  // the rows left without a column before the completion, ascending
 };
 MaximumMatching maximum_matching(CsrView<double> weights, std::span<const double> column_duals = {});
 

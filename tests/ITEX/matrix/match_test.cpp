@@ -125,6 +125,8 @@ TEST(Matching, BadInputStillGivesAPermutationAndUsableScalings) {
                 EXPECT_EQ(by_kernel(*sparse({{0, 1}, {0, 0}})).list(), (Indices{1, 0}));
               }),
               HasSubstr("Structurally singular matrix (row 1)."));
+  // Row 1 takes the only column from row 0.
+  EXPECT_THAT(log_of([] { by_kernel(*sparse({{1, 0}, {1, 0}})); }), HasSubstr("Structurally singular matrix (row 0)."));
   const Outputs tall(1);
   smat_maxmatching(sparse({{1}, {0}, {0}}).get(), tall.match.get(), make_vec(3).get(), tall.c.get(), nullptr);
   EXPECT_EQ(tall.list(), (Indices{0}));
