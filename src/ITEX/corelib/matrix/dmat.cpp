@@ -47,7 +47,7 @@ dmat* dmat_new(int m, int n) {
 }
 
 dmat* dmat_new_from(int m, int n, double* values) {
-  return or_on_failure<dmat*>(nullptr, [&] { return &(*allocate<dmat>(1) = {m, n, values, nullptr}); });
+  return hand_over([&] { return new_record<dmat, Free>({m, n, values, nullptr}); });
 }
 
 void dmat_init_from(dmat* A, int m, int n, double* values) { *A = {m, n, values, nullptr}; }

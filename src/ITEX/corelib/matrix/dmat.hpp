@@ -45,9 +45,4 @@ void add_transposed_block_product(double alpha, Size m, Size n, const double* a,
   }
 }
 
-// y := β·y, where β = 0 does not read y.
-inline void scale_or_clear(double beta, std::span<double> y) {
-  for (double& entry : y) entry = beta == 0 ? 0 : beta * entry;
-}
-
 }  // namespace tessolv::itex

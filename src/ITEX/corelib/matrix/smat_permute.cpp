@@ -1,4 +1,7 @@
 // Permuting the rows and columns of a sparse matrix.
+#include <utility>
+
+#include "ITEX/corelib/matrix/contract.hpp"
 #include "ITEX/corelib/matrix/perm.hpp"
 #include "ITEX/corelib/matrix/smat_utils.hpp"
 #include "ITEX/corelib/matrix/utils_sort.hpp"
@@ -52,12 +55,9 @@ void sort_columns(smat& A) {
 using namespace tessolv;
 using namespace tessolv::itex;
 
-// The record counts its entries unsigned; the assertion texts compare the fields as they stand.
-#pragma GCC diagnostic ignored "-Wsign-compare"
-
 smat* smat_copy_permute(const smat* src, const struct perm* perm) {
-  TESSOLV_REQUIRE(source, src->m == perm->n);
-  TESSOLV_REQUIRE(source, src->n == perm->n);
+  require(source, "src->m == perm->n", std::cmp_equal(src->m, perm->n));
+  require(source, "src->n == perm->n", std::cmp_equal(src->n, perm->n));
   return hand_over([&] { return permuted(*src, elements(*perm)); });
 }
 
@@ -69,12 +69,12 @@ void smat_permute(smat* A, const struct perm* perm) {
 
 smat* smat_copy_permute_rows(const smat* src, const perm* row_perm) {
   TESSOLV_REQUIRE(source, src->sym == 0);
-  TESSOLV_REQUIRE(source, src->m == row_perm->n);
+  require(source, "src->m == row_perm->n", std::cmp_equal(src->m, row_perm->n));
   return hand_over([&] { return with_rows_permuted(*src, elements(*row_perm)); });
 }
 
 void smat_permute_columns(smat* A, const perm* col_perm) {
-  TESSOLV_REQUIRE(source, A->n == col_perm->n);
+  require(source, "A->n == col_perm->n", std::cmp_equal(A->n, col_perm->n));
   or_abort([&] { permute_columns(*A, elements(*col_perm)); });
 }
 

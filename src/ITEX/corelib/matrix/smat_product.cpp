@@ -44,11 +44,7 @@ void product(double alpha, const smat& A, bool transposed, const vec& x, double 
     const T* in = values<T>(x).data();
     T* out = values<T>(y).data();
     if (!A.sym && !transposed) return multiply_rows<T>(alpha, view<T>(A), in, beta, out);
-    if (beta == 0) {
-      clear(y);
-    } else if (beta != 1) {
-      scale(beta, doubles(y));
-    }
+    scale_or_clear(beta, doubles(y));
     if (A.sym) return add_columns<true, T>(alpha, view<T>(A), in, out);
     add_columns<false, T>(alpha, view<T>(A), in, out);
   });

@@ -2,6 +2,7 @@
 #include <numeric>
 #include <optional>
 
+#include "ITEX/corelib/matrix/contract.hpp"
 #include "ITEX/corelib/matrix/smat_utils.hpp"
 
 namespace tessolv::itex {
@@ -149,7 +150,7 @@ void smat_horiz_split(const smat* mat, int k, smat** left, smat** right) {
 }
 
 void smat_vert_split(const smat* mat, int k, smat** top, smat** bottom) {
-  if (mat->sym) abort_on_broken_contract("! mat->sym", source, __LINE__, __func__);
+  require(source, "! mat->sym", !mat->sym);
   hand_over_halves(top, bottom, [&] {
     return std::pair{block_of(*mat, 0, k, 0, mat->n), block_of(*mat, k, mat->m - k, 0, mat->n)};
   });

@@ -1,4 +1,5 @@
 // Converting between symmetric and general storage, and mending the structure of a sparse matrix.
+#include "ITEX/corelib/matrix/contract.hpp"
 #include "ITEX/corelib/matrix/smat_check.hpp"
 #include "ITEX/corelib/matrix/smat_utils.hpp"
 #include "ITEX/corelib/matrix/utils_sort.hpp"
@@ -146,7 +147,7 @@ smat* smat_sym_trans_pta(const smat* A, int* pos) {
   // The caller's `pos` has room for nnz − m positions, which is enough only with a complete diagonal.
   Index above = 0;
   for_each_stored(*A, [&](Index i, Index j, Index) { above += j > i; });
-  if (above != A->nnz - A->m) abort_on_broken_contract("AT->nnz == AT->ia[AT->m]", source, __LINE__, __func__);
+  require(source, "AT->nnz == AT->ia[AT->m]", above == A->nnz - A->m);
   return hand_over([&] {
     const Rearranged columns = strict_upper_transposed(pattern(*A), pos ? Sources::keep : Sources::drop);
     std::ranges::copy(columns.source, pos);

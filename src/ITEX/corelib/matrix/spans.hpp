@@ -36,6 +36,12 @@ void scale(Alpha alpha, X&& x) {
   for (auto& value : x) value *= alpha;
 }
 
+// y := β·y, where β = 0 does not read y.
+inline void scale_or_clear(double beta, std::span<double> y) {
+  if (beta == 0) return void(std::ranges::fill(y, 0.0));
+  if (beta != 1) scale(beta, y);
+}
+
 // y := α·x + y
 template <class Alpha, class X, class Y>
 void axpy(Alpha alpha, const X& x, Y&& y) {

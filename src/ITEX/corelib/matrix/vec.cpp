@@ -17,7 +17,7 @@ VecPtr make_with(double* (*allocate_values)(Offset), Index n, bool complex) {
 }
 
 vec* wrap(Index n, double* array, bool complex) {
-  return or_on_failure<vec*>(nullptr, [&] { return new (allocate<vec>(1)) vec{n, array, n, complex}; });
+  return hand_over([&] { return new_record<vec, Free>({n, array, n, complex}); });
 }
 
 // The two may overlap, and either may be null when there is nothing to copy.
