@@ -73,16 +73,20 @@ dmat* dmat_copy(const dmat* A) {
 }
 
 void dmat_copy_to(dmat* B, const dmat* A) {
-  TESSOLV_REQUIRE(source, A != NULL && B != NULL);
-  TESSOLV_REQUIRE(source, A->m == B->m && A->n == B->n);
+  TESSOLV_REQUIRE(source, A != NULL);
+  TESSOLV_REQUIRE(source, B != NULL);
+  TESSOLV_REQUIRE(source, A->m == B->m);
+  TESSOLV_REQUIRE(source, A->n == B->n);
   if (A == B) return;
   std::ranges::copy(values(*A), B->a);
   or_abort([&] { copy_pivots(*B, *A); });
 }
 
 void dmat_copy_trans_to(dmat* B, const dmat* A) {
-  TESSOLV_REQUIRE(source, A != NULL && B != NULL);
-  TESSOLV_REQUIRE(source, A->m == B->n && A->n == B->m);
+  TESSOLV_REQUIRE(source, A != NULL);
+  TESSOLV_REQUIRE(source, B != NULL);
+  TESSOLV_REQUIRE(source, A->m == B->n);
+  TESSOLV_REQUIRE(source, A->n == B->m);
   for (Index i = 0; i < A->m; ++i) {
     for (Index j = 0; j < A->n; ++j) at(*B, j, i) = at(*A, i, j);
   }
@@ -121,9 +125,11 @@ void dmat_from_smat(dmat* B, const smat* A, int trans) {
   TESSOLV_REQUIRE(source, A->sym == 0);
   TESSOLV_REQUIRE(source, !A->is_complex);
   if (trans == 1) {
-    TESSOLV_REQUIRE(source, A->m == B->n && A->n == B->m);
+    TESSOLV_REQUIRE(source, A->m == B->n);
+    TESSOLV_REQUIRE(source, A->n == B->m);
   } else {
-    TESSOLV_REQUIRE(source, A->m == B->m && A->n == B->n);
+    TESSOLV_REQUIRE(source, A->m == B->m);
+    TESSOLV_REQUIRE(source, A->n == B->n);
   }
   dmat_clear(B);
   for_each_stored(*A, [&](Index i, Index j, Index k) { (trans == 1 ? at(*B, j, i) : at(*B, i, j)) = A->a[k]; });
@@ -169,7 +175,8 @@ void dmat_print(const dmat* A) {
 }
 
 void dmat_add(dmat* A, const dmat* B) {
-  TESSOLV_REQUIRE(source, A->m == B->m && A->n == B->n);
+  TESSOLV_REQUIRE(source, A->m == B->m);
+  TESSOLV_REQUIRE(source, A->n == B->n);
   TESSOLV_REQUIRE(source, A->perm == B->perm);
   axpy(1.0, values(*B), values(*A));
 }
@@ -210,13 +217,15 @@ void dmat_matmul_blas(const dmat* A, const dmat* B, dmat* R) { dmat_dgemm('N', '
 void dmat_matmul_ABt(const dmat* A, const dmat* B, dmat* R) { dmat_dgemm('N', 'T', 1, A, B, 0, R); }
 
 void dmat_dgemm(char transA, char transB, double alpha, const dmat* A, const dmat* B, double beta, dmat* R) {
-  TESSOLV_REQUIRE(source, A->perm == NULL && B->perm == NULL);
+  TESSOLV_REQUIRE(source, A->perm == NULL);
+  TESSOLV_REQUIRE(source, B->perm == NULL);
   const SerialBlas serial;  // Rᵀ = op(B)ᵀ·op(A)ᵀ
   gemm(alpha, op_named(transB), transposed(*B), op_named(transA), transposed(*A), beta, transposed(*R));
 }
 
 void dmat_gemv(double alpha, int trans, const dmat* A, const vec* x, double beta, vec* y) {
-  TESSOLV_REQUIRE(source, A->n == x->n && A->m == y->n);
+  TESSOLV_REQUIRE(source, A->n == x->n);
+  TESSOLV_REQUIRE(source, A->m == y->n);
   TESSOLV_REQUIRE(source, trans != 1 || A->m == A->n);
   scale_or_clear(beta, values(*y));
   if (trans == 1) return add_transposed_block_product(alpha, A->m, A->n, A->a, x->v, y->v);

@@ -62,11 +62,14 @@ int dmat_sym_eigenvalues(dmat* A, vec* w, dmat* Z) {
 }
 
 void dmat_generalized_eigenvalues(dmat* A, dmat* B, vec* eig_real, vec* eig_imag) {
-  TESSOLV_REQUIRE(source, A != NULL && B != NULL);
+  TESSOLV_REQUIRE(source, A != NULL);
+  TESSOLV_REQUIRE(source, B != NULL);
   TESSOLV_REQUIRE(source, A->m == B->m);
   TESSOLV_REQUIRE(source, A->m == A->n && B->m == B->n);
-  TESSOLV_REQUIRE(source, eig_real != NULL && eig_real->n == A->m);
-  TESSOLV_REQUIRE(source, eig_imag != NULL && eig_imag->n == A->m);
+  TESSOLV_REQUIRE(source, eig_real != NULL);
+  TESSOLV_REQUIRE(source, eig_real->n == A->m);
+  TESSOLV_REQUIRE(source, eig_imag != NULL);
+  TESSOLV_REQUIRE(source, eig_imag->n == A->m);
   or_abort([&] { lapack::generalized_eigenvalues(transposed(*A), transposed(*B), eig_real->v, eig_imag->v); });
 }
 

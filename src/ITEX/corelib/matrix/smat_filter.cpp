@@ -227,7 +227,10 @@ bitvec* smat_get_precious_rows(const smat* A, int maxnnz, double thresh) {
 }
 
 vec* smat_calc_residual(vec* r, const smat* A, const vec* x, const vec* b) {
-  TESSOLV_REQUIRE(source, A != NULL && x != NULL && b != NULL);
-  TESSOLV_REQUIRE(source, A->m == x->n && A->m == b->n);
+  TESSOLV_REQUIRE(source, A != NULL);
+  TESSOLV_REQUIRE(source, x != NULL);
+  TESSOLV_REQUIRE(source, b != NULL);
+  TESSOLV_REQUIRE(source, A->m == x->n);
+  TESSOLV_REQUIRE(source, A->m == b->n);
   return linop_calc_residual(r, &A->linop, x, b);
 }
