@@ -17,10 +17,10 @@ const precon_kind preconditioners[ITEX_PRECON_KINDS] = {
     {"LU", precon_lu_create},
     {"DIAG", precon_diag_create},
     {"SOR", precon_sor_create},
-    {"AML", nullptr},
-    {"AMG", nullptr},
-    {"BLOCKLU", nullptr},
-    {"BLOCKGS", nullptr},
+    {"AML", precon_aml_create},
+    {"AMG", precon_amg_create},
+    {"BLOCKLU", precon_blocklu_create},
+    {"BLOCKGS", precon_block_gs_create},
     {"ICHOL", precon_cholesky_create},
     {"PARILDLT", precon_parildlt_create},
     {"ILDLT_CP", precon_ildlt_colpiv_create},
@@ -32,12 +32,12 @@ const precon_kind preconditioners[ITEX_PRECON_KINDS] = {
     {"SAINV", precon_sainv_create},
     {"BAINV", precon_bainv_create},
     {"SCHILDERS", precon_schilders_create},
-    {"SMAGGR", nullptr},
+    {"SMAGGR", precon_smaggr_create},
 };
 
 precon_t* precon_new_by_name(const char* name) {
   for (const precon_kind& kind : preconditioners) {
-    if (kind.create && strcasecmp(name, kind.name) == 0) return kind.create();
+    if (strcasecmp(name, kind.name) == 0) return kind.create();
   }
   return nullptr;
 }
