@@ -7,7 +7,7 @@ namespace tessolv::itex {
 namespace {
 
 // Callers reach the parameters through M, so the objects of AML and AMG are the hierarchy itself.
-struct OneCycle : Hierarchy {
+struct OneCycle : GridHierarchy {
   void apply(vec& x, const vec& b) { cycle(0, x, b); }
 
   void set_shape(int most_levels, int limit, int pre_smooth, int pst_smooth) {

@@ -50,6 +50,8 @@ class Gmres {
   Gmres& operator=(Gmres&&) noexcept;
   ~Gmres();
 
+  // After this, not even the first solve of order n allocates, unless it makes more steps between restarts.
+  void reserve(Index n, Index steps);
   Outcome solve(const LinearSystem& system, const Controls& controls);
 
  private:

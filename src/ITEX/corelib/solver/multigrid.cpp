@@ -56,7 +56,7 @@ void Scheme::log_level(const GridLevel& level, double seconds) const {
 
 void Scheme::log_end(double seconds) const { log_status("Coarse level setup took %f secs.", seconds); }
 
-bool Hierarchy::set_up(smat& A, std::unique_ptr<Scheme> scheme) {
+bool GridHierarchy::set_up(smat& A, std::unique_ptr<Scheme> scheme) {
   nlevels = 0;
   levels = nullptr;
   records_.clear();
@@ -81,13 +81,13 @@ bool Hierarchy::set_up(smat& A, std::unique_ptr<Scheme> scheme) {
   return true;
 }
 
-GridLevel& Hierarchy::add_level() {
+GridLevel& GridHierarchy::add_level() {
   grids_.push_back(std::make_unique<GridLevel>(static_cast<int>(grids_.size()), param));
   records_.push_back(grids_.back().get());
   return *grids_.back();
 }
 
-bool Hierarchy::add_coarser_level() {
+bool GridHierarchy::add_coarser_level() {
   const Stopwatch watch;
   GridLevel& level = *grids_.back();
   if (level.A->sym) level.hold(full_copy(*level.A));
@@ -102,7 +102,7 @@ bool Hierarchy::add_coarser_level() {
   return true;
 }
 
-void Hierarchy::log_summary() const {
+void GridHierarchy::log_summary() const {
   log_separator();
   log_status(" Level Summary:");
   log_status(" ==============");
@@ -113,7 +113,7 @@ void Hierarchy::log_summary() const {
   log_separator();
 }
 
-double Hierarchy::cycle(int depth, vec& x, const vec& b) {
+double GridHierarchy::cycle(int depth, vec& x, const vec& b) {
   TESSOLV_REQUIRE(source, depth >= 0 && depth < nlevels);
   GridLevel& level = *grids_[depth];
   TESSOLV_REQUIRE(source, has_shape(x, level.A->m, false) && same_shape(x, b));
@@ -128,7 +128,7 @@ double Hierarchy::cycle(int depth, vec& x, const vec& b) {
   return residual_norm;
 }
 
-double Hierarchy::smooth_and_correct(GridLevel& level, vec& x, const vec& b) {
+double GridHierarchy::smooth_and_correct(GridLevel& level, vec& x, const vec& b) {
   scheme_->smooth(*this, level, Smoothing::before, x, b);
   residual(level.A->linop, x, b, *level.r);
   const double residual_norm = norm(*level.r);
@@ -140,7 +140,7 @@ double Hierarchy::smooth_and_correct(GridLevel& level, vec& x, const vec& b) {
   return residual_norm;
 }
 
-int Hierarchy::iterate(vec& x, const vec& b, int maxiter, double eps) {
+int GridHierarchy::iterate(vec& x, const vec& b, int maxiter, double eps) {
   TESSOLV_REQUIRE(source, nlevels > 0 && has_shape(x, levels[0]->A->m, false) && same_shape(x, b));
   const double b_norm = norm(b) == 0 ? 1 : norm(b);
   const VecPtr r = make_vec(b.n);
@@ -154,13 +154,13 @@ int Hierarchy::iterate(vec& x, const vec& b, int maxiter, double eps) {
   }
 }
 
-Hierarchy& hierarchy_of(aml* ml) {
+GridHierarchy& hierarchy_of(aml* ml) {
   TESSOLV_REQUIRE(source, ml != NULL);
-  return static_cast<Hierarchy&>(*ml);
+  return static_cast<GridHierarchy&>(*ml);
 }
 
 aml* new_hierarchy(void set_defaults(aml&)) noexcept {
-  aml* const ml = new (std::nothrow) Hierarchy;
+  aml* const ml = new (std::nothrow) GridHierarchy;
   if (ml) set_defaults(*ml);
   return ml;
 }
@@ -179,6 +179,6 @@ void set_transfers(GridLevel& level, const smat& R_f, const smat& P_f) {
 
 }  // namespace tessolv::itex
 
-void aml_free(aml* ml) { delete static_cast<tessolv::itex::Hierarchy*>(ml); }
+void aml_free(aml* ml) { delete static_cast<tessolv::itex::GridHierarchy*>(ml); }
 void amg_free(aml* ml) { aml_free(ml); }
 void smaggr_free(aml* ml) { aml_free(ml); }

@@ -56,11 +56,11 @@ class Scheme {
   virtual void log_end(double seconds) const;
 };
 
-class Hierarchy : public aml {
+class GridHierarchy : public aml {
  public:
-  Hierarchy() : aml{.param = &parameters_} {}
-  Hierarchy(const Hierarchy&) = delete;
-  Hierarchy& operator=(const Hierarchy&) = delete;
+  GridHierarchy() : aml{.param = &parameters_} {}
+  GridHierarchy(const GridHierarchy&) = delete;
+  GridHierarchy& operator=(const GridHierarchy&) = delete;
 
   // False, after an error line, for a matrix that the scheme does not take. A set-up that fails leaves no levels.
   bool set_up(smat& A, std::unique_ptr<Scheme> scheme);
@@ -83,7 +83,7 @@ class Hierarchy : public aml {
 };
 
 // The hierarchy that a constructor handed out.
-Hierarchy& hierarchy_of(aml* ml);
+GridHierarchy& hierarchy_of(aml* ml);
 
 // The body of such a constructor.
 aml* new_hierarchy(void set_defaults(aml&)) noexcept;

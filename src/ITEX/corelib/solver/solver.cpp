@@ -2,6 +2,7 @@
 #include <strings.h>
 
 #include "ITEX/corelib/solver/krylov.hpp"
+#include "tessolv/itex/gauss_seidel.h"
 
 using namespace tessolv;
 using namespace tessolv::itex;
@@ -13,7 +14,7 @@ int run_qmrpack(const smat*, vec*, const vec*, precon_t*, int, double, solver*) 
 }  // namespace
 
 const solver_method methods[ITEX_METHODS] = {
-    {"GS", nullptr},  //
+    {"GS", solve_gs},  //
     {"BICGSTAB", solve_bicgstab},
     {"QMR", solve_qmr},
     {"SQMR", solve_sqmr},

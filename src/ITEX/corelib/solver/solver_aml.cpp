@@ -201,7 +201,7 @@ void smoothing(aml_level* level, vec* x, const vec* b, int method, int count) {
 
 int solve_aml(smat* A, vec* x, const vec* b) {
   TESSOLV_REQUIRE(source, A);
-  Hierarchy ml;
+  GridHierarchy ml;
   set_aml_defaults(ml);
   ml.param->sparsify_fact = 0.005;
   ml.param->smoothing_method = AML_SMOOTHING_GS;

@@ -79,6 +79,13 @@ Gmres::Gmres(Gmres&&) noexcept = default;
 Gmres& Gmres::operator=(Gmres&&) noexcept = default;
 Gmres::~Gmres() = default;
 
+void Gmres::reserve(Index n, Index steps) {
+  if (!work_) work_ = std::make_unique<Work>();
+  work_->r.resize(n);
+  work_->product.resize(n);
+  work_->arnoldi.reserve(n, steps);
+}
+
 Outcome Gmres::solve(const LinearSystem& system, const Controls& controls) {
   if (!work_) work_ = std::make_unique<Work>();
   return work_->solve(system, controls.with_positive_restart());
