@@ -87,6 +87,11 @@ int on_operator(Trial& t, const Controls& c) {
   return solve_sqmr_lo_param(&t.A->linop, t.x.get(), nullptr, t.b.get(), t.M.get(), c.maxiter, 0, c.epsilon,
                              c.criterion, &t.report);
 }
+int gauss_seidel(Trial& t, const Controls& c) {
+  int sweeps = 0;
+  output_of([&] { sweeps = short_entry<solve_gs>(t, c); });
+  return sweeps;
+}
 
 struct Row {
   const char* name;
@@ -119,7 +124,9 @@ class Krylov : public testing::Test {
 
 TEST_F(Krylov, EveryMethodSolvesWithEveryPreconditioner) {
   enum { without, diagonal, exact };
-  for (const Row& row : rows) {
+  std::vector<Row> all = rows;
+  all.push_back({"GS", gauss_seidel, {11}, false});
+  for (const Row& row : all) {
     for (const int type : row.types) {
       for (const int kind : {without, diagonal, exact}) {
         SCOPED_TRACE(testing::Message() << row.name << ", type " << type << ", preconditioner " << kind);
@@ -127,7 +134,7 @@ TEST_F(Krylov, EveryMethodSolvesWithEveryPreconditioner) {
         if (kind != without) t.M = inverse_of(kind == exact ? t.a : diagonal_of(t.a));
         t.x = to_vec(random_values(t.a.n, t.a.complex(), 7), t.a.complex());
         const int count = row.solve(t, {.maxiter = 400, .epsilon = 1e-11, .restart = 6});
-        EXPECT_LE(count, kind == exact ? 2 : 200);
+        EXPECT_LE(count, kind == exact && &row != &all.back() ? 2 : 200);  // GS has no use for a preconditioner
         EXPECT_LT(t.residual(*t.x), 1e-9 * norm(*t.b));
         if (row.keeps_best) {
           EXPECT_EQ(to_values(*t.best), to_values(*t.x));
@@ -312,15 +319,14 @@ TEST_F(Krylov, TheObjectRunsAMethodByName) {
   for (const char* name :
        {"gs", "bicgstab", "qmr", "sqmr", "qmrpack", "pcg", "pcg2", "gmres", "gmresdr", "symmlq", "minres"}) {
     SCOPED_TRACE(name);
-    Trial t(laplacian(7));
+    Trial t(stencil(11, grid(7, 7), 4));
     EXPECT_EQ(solver_set_method_by_name(object.get(), name), ++id);
-    if (!object->solve) continue;
     const auto solve = [&] { return solver_solve(object.get(), t.A.get(), t.x.get(), t.b.get()); };
     if (name == std::string("qmrpack")) {
       EXPECT_EXIT(solve(), testing::ExitedWithCode(1), "");
       continue;
     }
-    EXPECT_GT(solve(), 0);
+    output_of([&] { EXPECT_GT(solve(), 0); });
     EXPECT_LT(t.error(), 1e-6);
     EXPECT_EQ(to_values(*object->residual_history), Values(object->iterations));
   }

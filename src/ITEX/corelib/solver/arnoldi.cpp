@@ -24,6 +24,9 @@ void Arnoldi::reserve(Index n, Index m) {
   basis_ = {basis_memory_.data(), n, vectors};
   triangle_ = {triangle_memory_.data(), m, m};
   g_.resize(vectors);
+  column_.reserve(vectors);
+  work_.reserve(vectors);
+  rotations_.reserve(m);
 }
 
 void Arnoldi::start(std::span<const double> r, double length) {
