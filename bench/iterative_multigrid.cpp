@@ -33,6 +33,14 @@ const Method classical{amg_new, [](aml* ml, smat* A) { return amg_setup_matrix(m
 const Method aggregation{smaggr_new, [](aml* ml, smat* A) { return smaggr_setup_matrix(ml, A, 1); },
                          [](aml* ml, vec* x, const vec* b) { smaggr_solve_rec(ml, 0, x, b); }};
 
+// The strength test compares squares, so at the default threshold of 0.08 no coupling of this stencil, at 1/16, is
+// strong: the aggregates are pairs, and the prolongation is not smoothed. At 0.08² they all are.
+int set_up_with_strong_couplings(aml* ml, smat* A) {
+  ml->param->sparsify_fact *= ml->param->sparsify_fact;
+  return aggregation.set_up(ml, A);
+}
+const Method strong_aggregation{smaggr_new, set_up_with_strong_couplings, aggregation.cycle};
+
 void multigrid(benchmark::State& state, const Method& method) {
   const ScopedLogLevel quiet(silent_level);
   const auto side = static_cast<Index>(state.range(0));
@@ -71,6 +79,7 @@ void on_planes(benchmark::internal::Benchmark* family) {
 BENCHMARK_CAPTURE(multigrid, AML, block_elimination)->Apply(on_planes);
 BENCHMARK_CAPTURE(multigrid, AMG, classical)->Apply(on_planes);
 BENCHMARK_CAPTURE(multigrid, SMAGGR, aggregation)->Apply(on_planes);
+BENCHMARK_CAPTURE(multigrid, SMAGGR_strong, strong_aggregation)->Apply(on_planes);
 
 }  // namespace
 }  // namespace tessolv::bench

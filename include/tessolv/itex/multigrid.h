@@ -49,16 +49,16 @@ typedef struct aml_param {
 
 /* What a method does not use is NULL or 0. */
 typedef struct aml_level {
-  smat* A;            /* AML: in the order of perm, except on the coarsest level */
-  smat *R, *P;        /* to and from the next level, in the order of perm */
-  smat* P_f;          /* AML: the fine rows of P */
-  precon_t* smoother; /* AML: ILUT, if that smooths. AMG: the diagonal */
-  double threshold;   /* SMAGGR: of strength */
-  int nc;             /* AML, AMG: the coarse points */
-  struct perm* perm;  /* AML, AMG: fine points first, then coarse ones */
-  smat *A_ff, *A_fc;  /* AML, AMG: blocks of the permuted matrix */
-  smat *A_cf, *A_cc;  /* AML */
-  smat* D_ff_inv;     /* AML: the inverted diagonal of A_ff */
+  smat* A;                      /* AML: in the order of perm, except on the coarsest level */
+  smat *R, *P;                  /* to and from the next level, in the order of perm */
+  smat* P_f;                    /* AML: the fine rows of P */
+  precon_t* smoother;           /* AML: ILUT, if that smooths. AMG: the diagonal */
+  double threshold;             /* SMAGGR: of strength */
+  int nc;                       /* AML, AMG: the coarse points */
+  struct perm* perm;            /* AML, AMG: fine points first, then coarse ones */
+  smat *A_ff, *A_fc;            /* AML, AMG: blocks of the permuted matrix */
+  smat *A_cf, *A_cc;            /* AML */
+  smat* D_ff_inv;               /* AML: the inverted diagonal of A_ff */
   direct_factorization* direct; /* on the coarsest level */
   aml_param* param;
 } aml_level;
@@ -100,7 +100,8 @@ TESSOLV_API int amg_solve(aml* ml, vec* x, const vec* b, void* unused, int maxit
 TESSOLV_API void amg_free(aml* ml);
 TESSOLV_API void save_level_mat(const smat* A, const char* name_format, int level); /* does nothing */
 
-/* 5 levels, coarse_limit 10000, sparsify_fact 0.08, sparsify_base 0.5, omega 2/3, and 2 + 2 sweeps. */
+/* 5 levels, coarse_limit 10000, sparsify_fact 0.08, sparsify_base 0.5, omega 2/3, and 2 + 2 sweeps. The threshold
+ * applies to squares (see aml_aggregate_vmb): a five-point Laplacian needs one of at most 1/16 to converge well. */
 TESSOLV_API aml* smaggr_new(void);
 TESSOLV_API int smaggr_setup_matrix(aml* ml, smat* A, int block_size);
 TESSOLV_API double smaggr_solve_rec(aml* ml, int level, vec* x, const vec* b);

@@ -24,7 +24,8 @@ Matrix coupled_laplacians(Index m) {
   constexpr double coupling[2][2] = {{2, 1}, {1, 3}};
   std::vector<Triplet> entries;
   for (const auto& [i, j, value] : laplacian(m).triplets()) {
-    for (const Index k : {0, 1, 2, 3}) entries.push_back({2 * i + k / 2, 2 * j + k % 2, value * coupling[k / 2][k % 2]});
+    for (const Index k : {0, 1, 2, 3})
+      entries.push_back({2 * i + k / 2, 2 * j + k % 2, value * coupling[k / 2][k % 2]});
   }
   return {11, 2 * m * m, entries};
 }
@@ -81,9 +82,9 @@ const Variant variants[] = {
     aml_with("AML, left Schur", 3, [](aml_param& p) { p.projection_method = AML_PROJECTION_LEFT_SCHUR; }),
     aml_with("AML, independent blocks", 4, [](aml_param& p) { p.coarsening_method = AML_COARSENING_BLOCK_IS; }),
     amg_with("AMG", 5, 0),
-    amg_with("AMG by blocks", 8, 2),
-    smaggr_with("SMAGGR", 15, 1),
-    smaggr_with("SMAGGR by blocks", 15, 2),
+    amg_with("AMG by blocks", 11, 2),
+    smaggr_with("SMAGGR", 24, 1),
+    smaggr_with("SMAGGR by blocks", 24, 2),
 };
 
 TEST_F(Multigrid, CyclesConvergeAndLeaveTheSolutionAlone) {

@@ -62,8 +62,11 @@ struct SmaggrCycle {
 using namespace tessolv;
 using namespace tessolv::itex;
 
-const precon_t aml_class = {
-    .name = "AML", .apply = precon_aml, .create = precon_aml_create, .setup = precon_aml_setup, .free = precon_aml_free};
+const precon_t aml_class = {.name = "AML",
+                            .apply = precon_aml,
+                            .create = precon_aml_create,
+                            .setup = precon_aml_setup,
+                            .free = precon_aml_free};
 
 precon_t* precon_aml_create() { return create_slot<AmlCycle>(aml_class); }
 int precon_aml_setup(precon_t* self, smat* A) { return setup_slot<AmlCycle>(self, A); }

@@ -125,7 +125,8 @@ SmatPtr block_interpolation(const smat& A_ff, const smat& A_fc, const vec& eta, 
 using namespace tessolv;
 using namespace tessolv::itex;
 
-smat* rs_standard_interpolation(const smat* A_ff, const smat* A_fc, const vec* eta, double theta_neg, double theta_pos) {
+smat* rs_standard_interpolation(const smat* A_ff, const smat* A_fc, const vec* eta, double theta_neg,
+                                double theta_pos) {
   return hand_over([&] { return standard_interpolation(*A_ff, *A_fc, *eta, theta_neg, theta_pos); });
 }
 

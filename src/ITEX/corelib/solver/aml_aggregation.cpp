@@ -128,7 +128,8 @@ perm* aml_aggregate_vmb(const smat* A, double epsilon, int* nagg) {
 
 smat* aml_build_tentative_block_prolong(int n, int nagg, const perm* aggregate, int block_size) {
   TESSOLV_REQUIRE(source, n >= 0 && n <= std::ssize(elements(*aggregate)));
-  return hand_over([&] { return tentative_prolongation(elements(*aggregate).first(n), nagg, std::max(block_size, 1)); });
+  return hand_over(
+      [&] { return tentative_prolongation(elements(*aggregate).first(n), nagg, std::max(block_size, 1)); });
 }
 
 smat* aml_build_tentative_prolong(int n, int nagg, const perm* aggregate) {

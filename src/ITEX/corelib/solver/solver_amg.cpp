@@ -84,7 +84,8 @@ class RugeStueben final : public Scheme {
   SmatPtr interpolation(const GridLevel& level, const smat& A) const {
     const aml_param& param = *level.param;
     if (block_size == 1) {
-      return standard_interpolation(*level.A_ff, *level.A_fc, *negative_row_norms(A), param.strong_neg, param.strong_pos);
+      return standard_interpolation(*level.A_ff, *level.A_fc, *negative_row_norms(A), param.strong_neg,
+                                    param.strong_pos);
     }
     const VecPtr eta = row_inf_norms(*condensed_by_blocks(A, block_size));
     return block_interpolation(*level.A_ff, *level.A_fc, *eta, param.strong_neg, block_size);
