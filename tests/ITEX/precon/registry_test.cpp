@@ -20,10 +20,6 @@ const Names for_complex_matrices{"DUMMY", "DIAG", "LU", "MILDLT", "ILDLT_SP"};
 
 class EveryClass : public Quiet, public testing::WithParamInterface<int> {
  protected:
-  void SetUp() override {
-    if (!preconditioners[GetParam()].create) GTEST_SKIP();
-  }
-
   const std::string name = preconditioners[GetParam()].name;
   const int storage = for_general_storage.contains(name) ? SMAT_GENERAL : SMAT_SYMMETRIC;
 
