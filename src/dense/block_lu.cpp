@@ -12,11 +12,15 @@ struct Position {
   Index row, column;
 };
 
+// Quotients cost more than products with the reciprocal, but only they make equal rows cancel exactly.
+enum class Multipliers { by_reciprocal, by_division };
+
 // Turns column k into multipliers and subtracts their product with row k from the trailing block.
-template <class T>
+template <Multipliers multipliers = Multipliers::by_reciprocal, class T>
 void eliminate(DenseView<T> a, Index k) {
   T* const l = a.column(k).data();
-  if (const T pivot = l[k]; abs1(pivot) >= std::numeric_limits<RealOf<T>>::min()) {
+  const T pivot = l[k];
+  if (multipliers == Multipliers::by_reciprocal && abs1(pivot) >= std::numeric_limits<RealOf<T>>::min()) {
     const T reciprocal = divide(T{1}, pivot);
     for (Index i = k + 1; i < a.rows; ++i) l[i] *= reciprocal;
   } else {
@@ -115,7 +119,7 @@ void factor_lu_complete(DenseView<T> a, std::span<Index> pivot, std::span<Index>
     colpivot[k] = best.column;
     bring_to_diagonal(a, k, best);
     perturb_if_small(a(k, k), perturbation, counts);
-    eliminate(a, k);
+    eliminate<Multipliers::by_division>(a, k);
   }
 }
 

@@ -216,6 +216,12 @@ TEST(BlockLu, TiesGoToTheLastAndNaNIsNeverChosen) {
   EXPECT_EQ((Block<double>{1, 1, {0.25}, 0.25}.getc2().npert), 1);
 }
 
+TEST(BlockLu, CompletePivotingCountsARepeatedRow) {
+  // 49 · (1/49) is not 1.
+  EXPECT_EQ((Block<double>{2, 2, {49, 49, 3, 3}}.getc2().npert), 1);
+  EXPECT_EQ((Block<Complex>{2, 2, {49, 49, 3, 3}}.getc2().npert), 1);
+}
+
 TEST(DenseEntries, RefuseBadArguments) {
   const int one = 1, zero = 0, negative = -1;
   const double eps = 0;
