@@ -64,8 +64,10 @@ TESSOLV_API void add44_(const int* m, const int* n, const float* alpha, const fl
  *   xlmap, lmap, luperm            entry k of column j, xlmap(j) <= k < xlmap(j+1), puts a(luperm(k)) at lnz(|lmap(k)|)
  *   scale, luprow, lupcol, ja      if scaled > 0, that entry is multiplied by scale(luprow(k)), and by scale(lupcol(j))
  *                                  or, if lmap(k) > 0, by scale(ja(luperm(k)))
- *   diagonal_pivoting, eps         the diagonal blocks and pivot are those of dgetf2_tessolv_, or if 0 of
- * dsytf2_tessolv_ link (n), length (nsuper)      work tsize                          the room granted to one update
+ *   diagonal_pivoting, eps         the diagonal blocks and pivot are those of dgetf2_tessolv_, or, if the switch is 0,
+ *                                  those of dsytf2_tessolv_
+ *   link (n), length (nsuper)      work
+ *   tsize                          the room granted to one update
  *   error                          0; -1 for a pivot that is not finite; -2 if an update has no room
  *
  * ia, nproc, nnzl, nsub, indmap, relind, temp, pnlsch and unused are not touched. */
