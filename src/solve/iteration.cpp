@@ -65,8 +65,10 @@ class PreconditionedSystem {
   }
 
   T* block(int number) const { return blocks_ + number * n * nb; }
-  void multiply(const T* from, T* to) const { amuxy_tessolv_(matrix, context.options, nb, from, to); }
-  void residual(T* to) const { amuxy_res_tessolv_(matrix, context.options, nb, x, b, to); }
+  void multiply(const T* from, T* to) const {
+    twin_for<T>(amuxy_tessolv_, c_amuxy_tessolv_)(matrix, context.options, nb, from, to);
+  }
+  void residual(T* to) const { form_residual(matrix, context.options, nb, x, b, to, Magnitude::parts); }
   void precondition(const T* from, T* to) const { solve_tessolv_(context, nb, from, to); }
 
   // Freezes the columns in which `r` is zero.
@@ -126,12 +128,12 @@ class Cgs : PreconditionedSystem<T> {
 
   IterationResult run() {
     if (const std::optional<IterationResult> result = start()) return *result;
-    cgs_i_();
+    twin_for<T>(cgs_i_, c_cgs_i_)(*this);
     StoppingTests tests(settings);
     for (int count = 1;; ++count) {
-      if (const Verdict breakdown = cgs_a_(count == 1)) return {*breakdown, count};
+      if (const Verdict breakdown = twin_for<T>(cgs_a_, c_cgs_a_)(*this, count == 1)) return {*breakdown, count};
       apply(p_, v_);
-      if (const Verdict breakdown = cgs_b_()) return {*breakdown, count};
+      if (const Verdict breakdown = twin_for<T>(cgs_b_, c_cgs_b_)(*this)) return {*breakdown, count};
       const double mu = this->measure(v_);
       this->trace(is_complex<T> ? "(' cgs-iteration:',f3.0,e12.3)" : "(' cgs-iteration:',f4.0,e12.3)",
                   {1.0 * count, mu});
@@ -142,6 +144,15 @@ class Cgs : PreconditionedSystem<T> {
   }
 
  private:
+  template <class>
+  friend class Cgs;
+  static void cgs_i_(Cgs<double>& cgs) { cgs.choose_shadows(); }
+  static Verdict cgs_a_(Cgs<double>& cgs, bool first) { return cgs.update_direction(first); }
+  static Verdict cgs_b_(Cgs<double>& cgs) { return cgs.take_step(); }
+  static void c_cgs_i_(Cgs<Complex>& cgs) { cgs.choose_shadows(); }
+  static Verdict c_cgs_a_(Cgs<Complex>& cgs, bool first) { return cgs.update_direction(first); }
+  static Verdict c_cgs_b_(Cgs<Complex>& cgs) { return cgs.take_step(); }
+
   struct Column {
     const T* shadow;
     T rho, beta;
@@ -177,7 +188,7 @@ class Cgs : PreconditionedSystem<T> {
 
   // Clears p and q and chooses the shadow vectors. One that is orthogonal to r would stop the iteration before it has
   // begun; conj(r) never is.
-  void cgs_i_() {
+  void choose_shadows() {
     clear_vector(threads, n * nb, p_);
     clear_vector(threads, n * nb, q_);
     for (Index k = 0; k < nb; ++k) {
@@ -193,7 +204,7 @@ class Cgs : PreconditionedSystem<T> {
   }
 
   // β := ρ/ρ_old and p := r + β·(2q + β·p)
-  Verdict cgs_a_(bool first) {
+  Verdict update_direction(bool first) {
     return for_each_live([&](Column& column, Offset at) -> Verdict {
       const T *const r = r_ + at, *const q = q_ + at;
       T* const p = p_ + at;
@@ -210,7 +221,7 @@ class Cgs : PreconditionedSystem<T> {
   }
 
   // α := ρ/σ, q := u − α·v and x := x + s, where u = r + β·q and s = α·(2u − α·v). The step s replaces v.
-  Verdict cgs_b_() {
+  Verdict take_step() {
     return for_each_live([&](const Column& column, Offset at) -> Verdict {
       const T* const r = r_ + at;
       T *const q = q_ + at, *const v = v_ + at, *const solution = x + at;

@@ -40,7 +40,7 @@ void add_mirrored(CsrView<T> a, const T* x, T* y) {
 }  // namespace
 
 template <class T>
-void amuxy_tessolv_(const InputMatrix& matrix, const SolveOptions& options, Index nb, const T* x, T* y) {
+void form_product(const InputMatrix& matrix, const SolveOptions& options, Index nb, const T* x, T* y) {
   const CsrView<T> a = matrix.as<T>();
   const Offset n = a.rows, entries = Offset{a.entries()} + 1;
   if (n == 0) return;
@@ -63,7 +63,7 @@ void amuxy_tessolv_(const InputMatrix& matrix, const SolveOptions& options, Inde
   for_each_element(options.threads, nb, column, entries);
 }
 
-template void amuxy_tessolv_(const InputMatrix&, const SolveOptions&, Index, const double*, double*);
-template void amuxy_tessolv_(const InputMatrix&, const SolveOptions&, Index, const Complex*, Complex*);
+template void form_product(const InputMatrix&, const SolveOptions&, Index, const double*, double*);
+template void form_product(const InputMatrix&, const SolveOptions&, Index, const Complex*, Complex*);
 
 }  // namespace tessolv

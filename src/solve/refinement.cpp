@@ -44,7 +44,7 @@ Refinement refine_values(const SolveContext& context, const InputMatrix& matrix,
   Norms norms{norm(b), norm(x)};
   double previous = norms.sumrhs;
   for (int k = 1;; ++k) {
-    norms.sumres = amuxy_res_tessolv_(matrix, options, nb, x, b, r, kind);
+    norms.sumres = twin_for<T>(amuxy_res_tessolv_, c_amuxy_res_tessolv_)(matrix, options, nb, x, b, r, kind);
     solve_tessolv_(context, nb, r, r);
     norms.sumdx = add_correction(options.threads, length, r, x, kind);
     norms.trace(k, options.trace);
