@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "support/solver.hpp"
@@ -132,6 +133,18 @@ TEST(IterativePath, HandlesOfDifferentThreadsAreIndependent) {
       EXPECT_LT(solver.backward_error(), 1e-9);
     });
   }
+}
+
+TEST(IterativePath, HoldsTheDirectSolverOfItsLastLevelToTheThreadsAllowed) {
+  const std::filesystem::path tasks = "/proc/self/task";
+  if (!exists(tasks)) GTEST_SKIP() << "the threads of a process cannot be counted here";
+  const auto count = [&] { return std::distance(std::filesystem::directory_iterator(tasks), {}); };
+  std::jthread([&] {  // a new thread has no team yet, and keeps the one that it gets
+    Solver solver(stencil(2, grid(16, 16, 16), 6), {{path, 1}, {3, 2}});
+    const auto before = count();
+    EXPECT_EQ(solver.run(13), 0);
+    EXPECT_LE(count(), before + 1);
+  });
 }
 
 TEST(IterativePath, SaysWhenItHasNoSolution) {

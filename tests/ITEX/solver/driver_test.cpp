@@ -58,6 +58,20 @@ TEST(Driver, RunsEveryMethodWithEveryPreconditioner) {
   EXPECT_EQ(precon, nullptr);
 }
 
+TEST(Driver, SolvesASaddlePointWithTheAugmentedPreconditioner) {
+  std::vector<Triplet> entries = laplacian(6).triplets();
+  for (Index k = 0; k < 4; ++k)
+    entries.insert(entries.end(), {{9 * k, 36 + k, 1}, {9 * k + 1, 36 + k, -1}, {36 + k, 36 + k, 0}});
+  Caller caller(Matrix(-2, 40, entries), ITEX_GMRES, ITEX_AUGBLOCK);
+  caller.pars.verbosity = 2;
+  const std::string log = log_of([&] { EXPECT_EQ(caller.run(12), 0); });
+  EXPECT_THAT(log, HasSubstr("Statistics of the Hessian  n = 36 nnz = 96"));
+  EXPECT_THAT(log, HasSubstr("Statistics of the Jacobian m = 4 nnz = "));
+  caller.pars.verbosity = 0;
+  EXPECT_EQ(caller.run(33), 0);
+  EXPECT_LT(caller.error(), 1e-6);
+}
+
 TEST(Driver, EstimatesItsMemoryAndReturnsTheStatusOfSqmr) {
   Caller caller(laplacian(10), ITEX_GMRES, ITEX_NO_PRECON);
   caller.run(13);

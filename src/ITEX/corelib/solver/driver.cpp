@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "ITEX/corelib/matrix/smat_utils.hpp"
+#include "ITEX/corelib/precon/precon_augblock.hpp"
 #include "tessolv/itex/ildlt.h"
 #include "tessolv/itex/precon_simple.h"
+#include "tessolv/itex/saddle_point.h"
 
 namespace tessolv::itex {
 namespace {
@@ -47,10 +50,26 @@ precon_t* create_mildlt(const itexPars_t& pars, bool complex) {
       pars.pivot_1x1_thresh, ITEX_SMALL_PIVOT_DELAY, pars.pivot_2x2_thresh, ITEX_PIVOT_TRIDIAGONAL, complex);
 }
 
+void log_saddle_point_blocks(const smat& A) {
+  if (log_level() == silent_level) return;
+  const Index constraints = guess_constraint_size(A);
+  log_separator();
+  log_separator();
+  log_status("Analyse the Hessian of the inital matrix (pos./neg. eigenvalues)");
+  log_separator();
+  const FineCoarseBlocks blocks = split_fine_coarse(A, A.m - constraints);
+  log_separator();
+  log_status("Statistics of the Hessian  n = %d nnz = %d", A.m - constraints, blocks.a11->nnz);
+  // The stored triangle holds the Jacobian as its transpose.
+  log_status("Statistics of the Jacobian m = %d nnz = %d", constraints, blocks.a12->nnz);
+  log_separator();
+}
+
 double bytes_of(const precon_t& M, int precon_type) {
   switch (precon_type) {
     case ITEX_ILDLT_BK: return precon_ildlt_bk_get_mem(&M);
     case ITEX_ILDLT_PM: return precon_ildltpm_get_mem(&M);
+    case ITEX_AUGBLOCK: return augblock_inner_memory(M);
     default: return 0;
   }
 }
@@ -66,7 +85,8 @@ bool IterativeRun::can_precondition() const {
     case ITEX_DIAG:
     case ITEX_MILDLT: return true;
     case ITEX_ILDLT_BK:
-    case ITEX_ILDLT_PM: return !A_.is_complex;
+    case ITEX_ILDLT_PM:
+    case ITEX_AUGBLOCK: return !A_.is_complex;
     default: return false;
   }
 }
@@ -84,6 +104,7 @@ PreconPtr IterativeRun::create_preconditioner() const {
       return adopt(precon_ildltpm_create_param(ITEX_DROP_DIAG, pars_.drop_thresh, pars_.fill_ratio,
                                                ITEX_FILL_MAX_AVERAGE, nullptr));
     case ITEX_MILDLT: return adopt(create_mildlt(pars_, A_.is_complex));
+    case ITEX_AUGBLOCK: log_saddle_point_blocks(A_); return adopt(precon_augblock_create_param());
     default: return nullptr;
   }
 }
