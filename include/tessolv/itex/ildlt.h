@@ -55,7 +55,8 @@ typedef struct ildlt_info {
 } ildlt_info;
 
 /* ILDLT_STPIV: 1x1 pivots, and 2x2 pivots on neighbours. A real pivot below 0.01 is delayed if it can be, so scale the
- * matrix first. The set-up returns the number of entries of L, or 1 if there are none. */
+ * matrix first; so is a complex one that is zero but for rounding. The set-up returns the number of entries of L, or 1
+ * if there are none. */
 TESSOLV_DATA extern const precon_t ildlt_stpiv_class;
 TESSOLV_API precon_t* precon_ildlt_stpiv_create(void);
 /* The target and the permutation are borrowed; the set-up updates the latter, and takes is_complex from the matrix. */

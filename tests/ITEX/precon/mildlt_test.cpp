@@ -47,6 +47,19 @@ TEST(Mildlt, ComplexMatricesAndSaddlePoints) {
   }
 }
 
+TEST(Mildlt, ComplexPivotsThatAreZeroButForRoundingAreDelayed) {
+  // A 1×1 pivot, and then a pair, of the size that cancellation leaves. Neither kappa nor a pivot threshold stops them.
+  const Complex z{0.3, 0.7}, noise = 1e-17 * z;
+  for (const Dense& rows : {Dense{{noise, 0, z}, {0, z, 2.0 * z}, {z, 2.0 * z, z}},
+                            Dense{{0, noise, z, z}, {noise, 0, z, -z}, {z, z, z, 0}, {z, -z, 0, 3.0 * z}}}) {
+    const SmatPtr A = sparse(rows, SMAT_COMPLEX_SYMMETRIC);
+    const PreconPtr M = mildlt({.kappa = 0, .preorder = 0, .max_levels = 2, .min_level_size = 0});
+    M->iparam[1] = ITEX_SMALL_PIVOT_IGNORE;
+    ASSERT_EQ(set_up_quietly(*M, *A), 1);
+    EXPECT_LT(defect(*M, *A, random_values(A->m, true)), 1e-12) << A->m;
+  }
+}
+
 TEST(Mildlt, WithDroppingItIsSymmetric) {
   const SmatPtr A = to_smat(stencil(-2, grid(30, 30), 3.9));
   const PreconPtr M = mildlt({.drop_tol = 0.02, .sparsify = 0.02, .fill_ratio = 2});

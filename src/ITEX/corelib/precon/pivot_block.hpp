@@ -27,6 +27,12 @@ struct PivotBlock {
   // The determinant over d21²: a pair is chosen because d21 is large, so this neither overflows nor underflows.
   T scaled_determinant() const { return divide(d22, d21) * divide(d11, d21) - 1.0; }
 
+  // The smaller singular value, to within a factor of 2.
+  double smallest() const {
+    const double scale = largest();
+    return std::abs(d11 / scale * d22 - d21 / scale * d21);
+  }
+
   // Whether the determinant is lost in its own rounding.
   bool singular() const { return !(std::abs(scaled_determinant()) > 2 * std::numeric_limits<double>::epsilon()); }
 };

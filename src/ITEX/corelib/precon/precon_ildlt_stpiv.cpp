@@ -14,6 +14,9 @@ constexpr Dialect dialect{.name = "STPIV", .source = source, .indent = " ", .eig
 // A real pivot with a smaller eigenvalue is delayed. The bound is absolute: it expects entries scaled to at most 1.
 constexpr double smallest_eigenvalue = 0.01;
 
+// Complex pivots have no such bound. One that is this much smaller than its column is what rounding has left of a zero.
+constexpr double negligible_ratio = 1e-12;
+
 template <class T>
 class NeighbourPivoting {
  public:
@@ -73,12 +76,26 @@ class NeighbourPivoting {
     return small;
   }
 
+  static bool is_negligible(double pivot_magnitude, double largest_entry) {
+    return is_complex<T> && pivot_magnitude <= negligible_ratio * largest_entry;
+  }
+
+  // Over both columns, below the first diagonal entry.
+  double largest_entry(const PivotBlock<T>& pair) const {
+    double largest = std::max(std::abs(pair.d21), std::abs(pair.d22));
+    engine_.columns()([&](Index, T a1, T a2) { largest = std::max({largest, modulus(a1), modulus(a2)}); });
+    return largest;
+  }
+
   // False if the row is left for a 1×1 pivot.
   bool try_pair(T diagonal) {
     const std::optional<PivotBlock<T>> pair = propose_pair(diagonal);
     if (!pair) return false;
+    const double largest = largest_entry(*pair);
     // Only a Schur complement can take a pair that is unfit.
-    if (p_.build_schur && (has_small_eigenvalue(*pair) || pair->singular())) return engine_.delay(), true;
+    if (p_.build_schur && (has_small_eigenvalue(*pair) || pair->singular() || is_negligible(pair->smallest(), largest))) {
+      return engine_.delay(), true;
+    }
     if (pair->singular()) return engine_.dismiss_partner(), false;
 
     PairEstimate<T> estimate;
@@ -91,8 +108,6 @@ class NeighbourPivoting {
     const double pair_growth = std::ranges::max(estimate.growth);
     if (pair_growth > 0) commit(engine_.columns(), estimate.step, x_.data());
     growth = std::max(growth, pair_growth);
-    double largest = std::max(std::abs(pair->d21), std::abs(pair->d22));
-    engine_.columns()([&](Index, T a1, T a2) { largest = std::max({largest, std::abs(a1), std::abs(a2)}); });
     engine_.eliminate_pair(dropping(pair->largest(), largest));
     return true;
   }
@@ -108,25 +123,27 @@ class NeighbourPivoting {
     }
   }
 
-  bool is_unfit(T pivot) const {
+  bool is_unfit(T pivot, double largest_entry) const {
     if constexpr (!is_complex<T>) {
       if (std::abs(pivot) < smallest_eigenvalue) return log_status("[1x1 Eigenvalues (%24.16e)]", pivot), true;
     }
-    return pivot == 0.0 || (p_.small_pivot_mode == ITEX_SMALL_PIVOT_DELAY && p_.is_small(std::abs(pivot)));
+    return is_negligible(std::abs(pivot), largest_entry) ||
+           (p_.small_pivot_mode == ITEX_SMALL_PIVOT_DELAY && p_.is_small(std::abs(pivot)));
   }
 
   void take_single(T diagonal) {
     const T pivot = perturbed_if_small(diagonal);
     const Estimate<T> estimate = estimate_single(engine_.column(), engine_.nonzero(pivot), x_[engine_.row()], x_.data(),
                                                  rule(), p_.growth_limit());
-    if (is_unfit(pivot) || estimate.bound > p_.growth_limit()) {
+    const double largest = engine_.largest_entry();
+    if (is_unfit(pivot, largest) || estimate.bound > p_.growth_limit()) {
       if (p_.build_schur || engine_.undelayed() > 1) return engine_.delay();
       log_error("SHOULD NOT HAPPEN...");
       if (p_.small_pivot_mode == ITEX_SMALL_PIVOT_DELAY) bad.add(std::abs(diagonal));
     }
     commit(engine_.column(), estimate.step, x_.data());
     growth = std::max(growth, estimate.growth);
-    engine_.eliminate(pivot, dropping(std::abs(pivot), p_.inverse_based() ? engine_.largest_entry() : 0));
+    engine_.eliminate(pivot, dropping(std::abs(pivot), largest));
   }
 
   LdltEngine<T>& engine_;
