@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ITEX/corelib/matrix/contract.hpp"
 #include "sparse/bitvec.hpp"
 #include "sparse/permutation.hpp"
 
@@ -67,6 +68,17 @@ void backward(const FactorView<T> l, T* y) {
 template <Pivots pivots>
 void backward(const ildlt_info& info, vec& y) {
   with_scalar(y.is_complex, [&]<class T>(T) { backward<pivots>(FactorView<T>(info), values<T>(y).data()); });
+}
+
+// The preconditions of the solves that start with a forward sweep, and of those that end with a backward one.
+void require_forward_lengths(const smat& L, const vec& y, const vec& b) {
+  require(source, "L->m == y->n", L.m == y.n);
+  require(source, "L->n == b->n", L.n == b.n);
+}
+
+void require_backward_lengths(const smat& L, const vec& x, const vec& y) {
+  require(source, "L->m == x_out->n", L.m == x.n);
+  require(source, "L->n == y->n", L.n == y.n);
 }
 
 // work := P·b
@@ -147,18 +159,22 @@ void sweep_forward(const ildlt_info& info, vec& y) {
 void sweep_backward(const ildlt_info& info, vec& y) { backward<Pivots::divide>(info, y); }
 
 void solve_lower(ildlt_info& info, vec& y, const vec& b, const ::perm* p) {
+  require_forward_lengths(*info.L, y, b);
   load(*info.work_y, b, p);
   sweep_forward(info, *info.work_y);
   unload(y, *info.work_y, nullptr);
 }
 
 vec* solve_lower_transposed(ildlt_info& info, vec& x, const vec& y, const ::perm* p) {
+  require_backward_lengths(*info.L, x, y);
   load(*info.work_x, y, nullptr);
   backward<Pivots::leave>(info, *info.work_x);
   return unload(x, *info.work_x, p);
 }
 
 vec* solve_ldlt(ildlt_info& info, vec& x, const vec& b, const ::perm* p) {
+  require_forward_lengths(*info.L, *info.work_y, b);
+  require_backward_lengths(*info.L, x, *info.work_y);
   load(*info.work_y, b, p);
   sweep_forward(info, *info.work_y);
   sweep_backward(info, *info.work_y);
