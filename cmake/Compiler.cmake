@@ -11,6 +11,11 @@ if(TESSOLV_WERROR)
   add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-Werror>)
 endif()
 
+# std::stable_sort of libstdc++ 12 calls a deprecated function, and Clang blames the caller.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-Wno-deprecated-declarations)
+endif()
+
 # Complex products stay inline; quotients keep their range reduction.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fcx-fortran-rules>)
