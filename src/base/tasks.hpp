@@ -35,7 +35,7 @@ class TaskTeam {
   // Has a copy of `body` run by whichever thread is free. A team of one runs it at once: it may have no region of its
   // own, and a task would then join the region of the library's caller.
   template <class Body>
-  void spawn(Body body) {
+  void spawn(Body body) {  // NOLINT(performance-unnecessary-value-param): the task takes its copy from here
     if (size_ == 1) return body();
 #pragma omp task firstprivate(body)
     if (!exception_.raised()) exception_.guard(body);

@@ -92,7 +92,8 @@ class Tiles {
         if (!form.overwrite) load(y[v], &c(start(v), j));
         y[v] -= sum[j * parts][v];
         if constexpr (is_complex<T>)
-          subtract_imaginary(y[v], sum[j * parts + 1][v], form.conjugate, std::make_index_sequence<2 * lanes>());
+          subtract_imaginary(y[v], sum[j * parts + 1][v], form.conjugate,
+                             std::make_index_sequence<std::size_t{2} * lanes>());
       }
 #pragma GCC unroll 3
       for (int v = 0; v < vectors; ++v) store(y[v], &c(start(v), j));

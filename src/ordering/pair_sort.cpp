@@ -52,7 +52,8 @@ std::size_t partition_around_last(Pairs pairs) {
   std::size_t i = 0;
   for (std::size_t j = last;; ++i) {
     while (pairs[i].key < pivot) ++i;
-    while (j > i && pairs[--j].key > pivot) {
+    while (j > i) {
+      if (pairs[--j].key <= pivot) break;
     }
     if (i >= j) break;
     std::swap(pairs[i], pairs[j]);

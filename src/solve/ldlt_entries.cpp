@@ -33,9 +33,9 @@ class CallersLdlt {
   void solve(int nsuper, int npart, const int* ddist, int solpart) {
     if (nsuper < 1) return;
     if (solpart < 2) {
-      for (int p = npart - 1; p >= 0; --p) forward(ddist[2 * p], ddist[2 * p + 1]);
+      for (Offset p = npart - 1; p >= 0; --p) forward(ddist[2 * p], ddist[2 * p + 1]);
       for (int p = 0; p + 1 < npart; ++p) forward(ddist[2 * p + 1] + 1, ddist[2 * p + 2] - 1);
-      forward(ddist[2 * npart], ddist[2 * npart + 1]);
+      forward(ddist[Offset{2} * npart], ddist[Offset{2} * npart + 1]);
     }
     if (solpart == 1) return;
     for (int s = nsuper; s >= 1; --s) backward(s);

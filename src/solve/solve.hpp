@@ -27,12 +27,12 @@ class Workspace {
   // Room for `count` values, aligned to a cache line. What it held is lost.
   template <class T>
   T* hold(Offset count) {
-    floats_.ensure(count * Offset{sizeof(T) / sizeof(float)});
-    return static_cast<T*>(static_cast<void*>(floats_.data()));
+    bytes_.ensure(count * Offset{sizeof(T)});
+    return reinterpret_cast<T*>(bytes_.data());
   }
 
  private:
-  Buffer<float> floats_;
+  Buffer<std::byte> bytes_;
 };
 
 struct SweepPlan;

@@ -39,6 +39,7 @@ std::vector<std::vector<Index>> pack_jobs(const TreeCut& cut, std::span<const do
   std::ranges::stable_sort(packed, [](const auto& a, const auto& b) { return a.first > b.first; });
 
   std::vector<std::vector<Index>> jobs;
+  jobs.reserve(packed.size());
   for (auto& job : packed) jobs.push_back(std::move(job.second));
   return jobs;
 }
@@ -148,8 +149,8 @@ std::vector<SweepPlan::Link> links_of(const Supernodes& tree, std::span<const In
 void share_far_rows(const Supernodes& tree, int threads, SweepPlan::Level& level) {
   Offset entries = 0;
   for (const SweepPlan::Chain& chain : level.chains) entries += far_entries(tree, chain.links);
-  const Offset strip_size = std::max(least_share, ceiling(entries, strips_per_thread * threads));
-  const Offset slice_size = std::max(least_share, ceiling(entries, slices_per_thread * threads));
+  const Offset strip_size = std::max(least_share, ceiling(entries, Offset{strips_per_thread} * threads));
+  const Offset slice_size = std::max(least_share, ceiling(entries, Offset{slices_per_thread} * threads));
 
   for (Index c = 0; c < std::ssize(level.chains); ++c) {
     const std::vector<SweepPlan::Link>& links = level.chains[c].links;

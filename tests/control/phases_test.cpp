@@ -1,8 +1,6 @@
 #include <gmock/gmock.h>
 
 #include <optional>
-#include <regex>
-
 #include "base/config.hpp"
 #include "base/team.hpp"
 #include "support/address_space.hpp"
@@ -154,11 +152,21 @@ TEST(Memory, AFactorThatDoesNotFitIsNamed) {
   EXPECT_EQ(released, 0);
 }
 
+// Replaces each number that has a decimal point, since most are times, by F.
+std::string without_decimals(std::string text) {
+  constexpr char digits[] = "0123456789";
+  for (auto point = text.find('.'); point != std::string::npos; point = text.find('.', point + 1)) {
+    const auto begin = text.find_last_not_of(digits, point - 1) + 1, end = text.find_first_not_of(digits, point + 1);
+    if (begin < point && end > point + 1) text.replace(begin, end - begin, "F");
+  }
+  return text;
+}
+
 TEST(Statistics, HaveTheirLinesInOrder) {
   Solver solver(stencil(1, grid(4), 2), {{2, 0}, {8, 0}, {12, 2}});
   std::string text = run_with_messages(solver, 13).out;
   text += run_with_messages(solver, 0).out;
-  EXPECT_EQ(std::regex_replace(text, std::regex("[0-9]+\\.[0-9]{6}"), "F"), R"(
+  EXPECT_EQ(without_decimals(text), R"(
 ================  TESSOLV: solving a real struct. sym. system  ================
 
 

@@ -135,6 +135,7 @@ TEST(IterativePath, HandlesOfDifferentThreadsAreIndependent) {
   }
 }
 
+#if TESSOLV_THREADS  // a serial build has no say in the threads of BLAS
 TEST(IterativePath, HoldsTheDirectSolverOfItsLastLevelToTheThreadsAllowed) {
   const std::filesystem::path tasks = "/proc/self/task";
   if (!exists(tasks)) GTEST_SKIP() << "the threads of a process cannot be counted here";
@@ -146,6 +147,7 @@ TEST(IterativePath, HoldsTheDirectSolverOfItsLastLevelToTheThreadsAllowed) {
     EXPECT_LE(count(), before + 1);
   });
 }
+#endif
 
 TEST(IterativePath, SaysWhenItHasNoSolution) {
   Solver limited(laplacian(20), dropping({{iteration_limit, 3}}));

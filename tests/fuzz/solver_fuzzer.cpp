@@ -21,9 +21,9 @@ constexpr int most_calls = 12;
 constexpr int most_steps = 200;  // of an iteration: a caller who asks for billions is not the victim of a hang
 
 constexpr std::array phases{13, 11, 12, 22, 23, 33, 22, 23, 33, 0, -1};
-constexpr std::array settings{1,  2,  3,  4,  5,  6,  8,  9,  10, 11, 12, 13, 14, 18, 19, 20, 21,
-                              24, 25, 26, 28, 29, 30, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49};
-constexpr std::array<double, 16> awkward_values{0,      1,     -1,     2,      0.5, -0.0,     1e-9,      1e9,
+constexpr std::array settings{1,  2,  3,  4,  5,  6,  8,  9,  10, 11, 12, 13, 14, 18, 19, 20, 21, 24,
+                              25, 26, 28, 29, 30, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49};
+constexpr std::array<double, 16> awkward_values{0,      1,     -1,     2,       0.5, -0.0,     1e-9,      1e9,
                                                 1e-160, 1e160, 5e-324, 1.7e308, NAN, INFINITY, -INFINITY, 1e-40};
 
 // The input, read as a series of decisions. Past its end every byte is 0, which is always the plainest choice.
@@ -197,7 +197,8 @@ class Caller {
     require(a.ia == after.ia && a.ja == after.ja && same_bits(a.a, after.a), "the matrix was written to");
     require(solver_.iparam(5) < 0 || perm == solver_.perm, "perm was written to");
     require(solver_.iparam(6) == 1 || same_bits(b, solver_.b), "b was written to");
-    require(error != static_cast<int>(Error::internal), "internal error");
+    const bool may_name_a_row = std::ssize(a.ja) == a.n;  // the diagonal shortcut's −5 is a zero in row 5
+    require(error != static_cast<int>(Error::internal) || may_name_a_row, "internal error");
     if (ido < 11 || ido > 33) return;
     allow_for_settings(ido);
     if (error != 0) return;

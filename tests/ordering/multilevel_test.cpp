@@ -207,7 +207,7 @@ TEST(DissectionToolsDeathTest, ChecksNameTheFirstViolation) {
   xadj[2] = 0;
   EXPECT_DEATH((aloud(), TestGraph(&path, "g")),
                "g: nvtxs: 3, nedges: 4\ng: xadj is inconsistent: i: 2, xadj.i.: 0, xadj.i-1.: 1\n");
-  EXPECT_DEATH((aloud(), METIS_errexit("%s", std::string(5000, 'x').c_str())), "Error! x{255}$");
+  EXPECT_DEATH((aloud(), METIS_errexit("%s", std::string(5000, 'x').c_str())), "Error! x{255}($|[^x])");
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ void prtee_tessolv_(const int* n, const int* npart, const int* length, int* pair
   or_abort([&] {
     std::fill_n(group, *n, *npart);
     for (Index part = 0; part < *npart; ++part) {
-      for (Index k = pairs[2 * part]; k <= pairs[2 * part + 1]; ++k) group[list[k - 1] - 1] = part;
+      for (Index k = pairs[Offset{2} * part]; k <= pairs[Offset{2} * part + 1]; ++k) group[list[k - 1] - 1] = part;
     }
     const std::vector<Index> nodes = one_based::read(order, *n);
     std::vector<Index> groups_in_order(*n);

@@ -74,7 +74,7 @@ void etee2_tessolv_(const int* n, const int* npart, const int*, const int* ddist
         }
       }
     };
-    for (Index part = 0; part < *npart; ++part) add_columns(ddist[2 * part], ddist[2 * part + 1]);
+    for (Offset part = 0; part < *npart; ++part) add_columns(ddist[2 * part], ddist[2 * part + 1]);
     add_columns(*npart > 0 ? ddist[2 * *npart - 1] + 1 : 1, *n);
     one_based::write(std::move(forest).parents(), parent);
   });

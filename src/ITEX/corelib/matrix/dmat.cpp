@@ -182,7 +182,7 @@ void dmat_add(dmat* A, const dmat* B) {
 }
 
 double* dmat_add_5x5(dmat* A, const dmat* B) {
-  constexpr std::size_t entries = Five() * Five();
+  constexpr std::size_t entries = std::size_t{Five()} * Five();
   axpy(1.0, std::span(B->a, entries), std::span(A->a, entries));
   return A->a;
 }

@@ -45,7 +45,7 @@ PermPtr condensed(std::span<const Index> p, Index size) {
   TESSOLV_REQUIRE(source, size >= 1 && p.size() % size == 0);
   PermPtr blocks = new_perm(p.size() / size);
   for (unsigned k = 0; k < blocks->n; ++k) {
-    const auto block = p.subspan(k * size, size);
+    const auto block = p.subspan(static_cast<std::size_t>(k) * size, size);
     const auto torn = [](Offset first, Offset second) { return second != first + 1; };
     if (std::ranges::adjacent_find(block, torn) != block.end()) abort_with("perm is not really blocked.");
     blocks->p[k] = block.front() / size;

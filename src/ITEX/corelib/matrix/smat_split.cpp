@@ -65,6 +65,7 @@ std::vector<SmatPtr> split_into_blocks(SmatView<T> A, std::span<const Index> siz
   });
 
   std::vector<SmatPtr> blocks;
+  blocks.reserve(builders.size());
   for (auto& builder : builders) blocks.push_back(builder ? builder->finish() : nullptr);
   return blocks;
 }

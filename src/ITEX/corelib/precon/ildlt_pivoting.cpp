@@ -64,6 +64,7 @@ Offset announce_dropping(const Dialect& dialect, const LdltParameters& parameter
     case ITEX_SMALL_PIVOT_DELAY:
       log_debug(source, "%s- Delay scalar pivots smaller than %.2e", indent, parameters.thresh_1x1);
       break;
+    default: break;
   }
   return limit;
 }

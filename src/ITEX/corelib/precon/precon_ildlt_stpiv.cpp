@@ -93,7 +93,8 @@ class NeighbourPivoting {
     if (!pair) return false;
     const double largest = largest_entry(*pair);
     // Only a Schur complement can take a pair that is unfit.
-    if (p_.build_schur && (has_small_eigenvalue(*pair) || pair->singular() || is_negligible(pair->smallest(), largest))) {
+    if (p_.build_schur &&
+        (has_small_eigenvalue(*pair) || pair->singular() || is_negligible(pair->smallest(), largest))) {
       return engine_.delay(), true;
     }
     if (pair->singular()) return engine_.dismiss_partner(), false;

@@ -38,7 +38,7 @@ DmPtr deflation_basis(ConstView<double> H, Index wanted) {
   const DmPtr ritz = copy_of(square), vectors = make_dm(m, m);
   axpy(h * h, values(f), view(*ritz).column(m - 1));
   if (!std::isfinite(norm(view(*ritz).column(m - 1)))) return nullptr;
-  std::vector<double> real(m), imaginary(m), work(8 * (m + 1));
+  std::vector<double> real(m), imaginary(m), work(std::size_t{8} * (m + 1));
   if (c_dgeev('N', 'V', m, ritz->data, m, real.data(), imaginary.data(), nullptr, 1, vectors->data, m, work.data(),
               static_cast<int>(work.size())) != 0)
     return nullptr;

@@ -125,11 +125,11 @@ class LanczosMethod {
   }
 
   Outcome finish(Code code) {
-    const auto index = static_cast<std::size_t>(static_cast<int>(code) + 1);
+    const int index = static_cast<int>(code) + 1;
     log_status("A_norm: %e, A_cond: %e", now_.anorm, now_.acond);
     log_status("r_norm: %e, y_norm: %e", now_.rnorm, now_.ynorm);
     log_status(" %s: %s.", method_.name,
-               index < common_msg.size() ? common_msg[index] : messages_[index - common_msg.size()]);
+               index < std::ssize(common_msg) ? common_msg[index] : messages_[index - common_msg.size()]);
     monitor_.record(now_.relative(), code <= Code::accurate_to_rounding);
     return monitor_.finish(now_.itn);
   }
