@@ -59,14 +59,6 @@ void LdltEngine<T>::load(const smat& A, const LdltOptions& options) {
   std::ranges::transform(full.source, matrix_values_.begin(), [a = view<T>(A)](Index k) { return a.value(k); });
   matrix_ = std::move(full);
 
-  if (!options.scaling.empty()) {
-    std::vector<double> s(n_);
-    scatter(place, options.scaling, s);
-    // The same two products for an entry and its mirror image.
-    for_each_entry(matrix_.view(), [&](Index i, Index j, Index k) {
-      matrix_values_[k] = s[std::min(i, j)] * matrix_values_[k] * s[std::max(i, j)];
-    });
-  }
   if (options.target) {
     const VecPtr target = make_vec(n_, is_complex<T>);
     assign(*target, *options.target);

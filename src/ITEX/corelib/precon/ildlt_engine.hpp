@@ -56,7 +56,6 @@ inline double zero_pivot_for(double threshold) { return threshold > 0 ? threshol
 
 struct LdltOptions {
   std::span<const Index> order;     // the initial place of each row of A; empty for A's own order
-  std::span<const double> scaling;  // s, to factor diag(s)·A·diag(s)
   const vec* target = nullptr;      // t, to add what is dropped to the diagonal so that L·D·Lᵀ·t = A·t
   double zero_pivot = 0;            // see zero_pivot_for
 };

@@ -154,7 +154,7 @@ class NeighbourPivoting {
 };
 
 bool factorize(ildlt_info& info, const LdltParameters& parameters, const smat& A) {
-  factorize_stpiv(info, parameters, A, {});
+  factorize_stpiv(info, parameters, A, keep_every_entry);
   return true;
 }
 
@@ -162,21 +162,17 @@ using Stpiv = PivotingClass<factorize>;
 
 }  // namespace
 
-LdltCounts factorize_stpiv(ildlt_info& info, const LdltParameters& parameters, const smat& A,
-                           const LevelOptions& level) {
+LdltCounts factorize_stpiv(ildlt_info& info, const LdltParameters& parameters, const smat& A, double schur_threshold) {
   const Stopwatch watch;
   const Offset max_fill = announce(dialect, parameters, A);
-  LdltOptions options = parameters.engine_options(info);
-  options.scaling = level.scaling;
-
   return with_scalar(A.is_complex, [&]<class T>(T) {
-    LdltEngine<T> engine(A, options);
+    LdltEngine<T> engine(A, parameters.engine_options(info));
     NeighbourPivoting<T> pivoting(engine, parameters, max_fill);
     pivoting.run();
     if (parameters.build_schur) {
       log_debug(source, "Building Schur complement of size ... %d ", engine.remaining());
       const Stopwatch schur_watch;
-      engine.form_schur_complement(level.schur_threshold, true);
+      engine.form_schur_complement(schur_threshold, true);
       log_debug(source, "Building Schur took %.2f secs.", schur_watch.seconds());
     }
     engine.finish(info);

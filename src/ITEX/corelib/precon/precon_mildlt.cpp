@@ -106,10 +106,11 @@ struct Level {
   Index rows() const { return scal->n; }
   Index fine() const { return fact.L->m; }
 
-  // Factors A, and returns the next level's matrix. A compensation target is replaced by the next level's.
-  SmatPtr factorize(const smat& A, const Parameters& p, VecPtr& target) {
+  // Scales and factors A, and returns the next level's matrix. A compensation target is replaced by the next level's.
+  SmatPtr factorize(smat& A, const Parameters& p, VecPtr& target) {
     perm = new_perm(identity_permutation(A.m));
     scal = preorder(A, p.preorder_style, *perm);
+    if (p.preorder_style != identity) scale_both_sides(A, values(*scal), values(*scal));
     if (p.level.compens_mode == ITEX_COMPENS_EIGENVECTOR) smat_eigenvalues();
     if (target) vec_scale_vec_recip(target.get(), scal.get());
 
@@ -118,7 +119,7 @@ struct Level {
     fact.perm = perm.get();
     // Compensated dropping compares with diagonal entries that are not known until the last row is formed.
     const double early_threshold = target ? keep_every_entry : p.schur_threshold();
-    const LdltCounts counts = factorize_stpiv(fact, parameters, A, {values(*scal), early_threshold});
+    const LdltCounts counts = factorize_stpiv(fact, parameters, A, early_threshold);
     log_separator();
 
     const Index coarse = std::exchange(fact.num_delayed, 0);
@@ -184,17 +185,17 @@ class CoarseLevel {
 class Hierarchy {
  public:
   Hierarchy(const smat& A, const Parameters& p, VecPtr target) : rows_(A.m), complex_(A.is_complex) {
-    SmatPtr schur;
-    while (std::ssize(levels_) + 1 < p.max_levels && static_cast<unsigned>((schur ? *schur : A).m) > p.min_level_size) {
+    SmatPtr matrix = copy_of(A);  // of the next level
+    while (size() + 1 < p.max_levels && static_cast<unsigned>(matrix->m) > p.min_level_size) {
       log_separator();
       log_status("Factorizing level %d ...", size());
-      schur = levels_.emplace_back().factorize(schur ? *schur : A, p, target);
+      matrix = levels_.emplace_back().factorize(*matrix, p, target);
       if (levels_.back().fine() == 0) break;
     }
-    if ((schur ? *schur : A).m == 0) return;
+    if (matrix->m == 0) return;
     log_separator();
     log_status("Factorizing coarse grid matrix ...");
-    coarse_.emplace(schur ? std::move(schur) : copy_of(A), p.level.thresh_1x1);
+    coarse_.emplace(std::move(matrix), p.level.thresh_1x1);
   }
 
   int size() const { return static_cast<int>(levels_.size()) + coarse_.has_value(); }
