@@ -335,7 +335,7 @@ IterationResult pre_cgs_tessolv_(const SolveContext& context, const InputMatrix&
   if (has_complex_values(matrix.type)) return c_pre_cgs_tessolv_(context, matrix, settings, nb, b, x);
   const auto* const rhs = static_cast<const double*>(b);
   auto* const solution = static_cast<double*>(x);
-  if (std::abs(settings.selector) == 2) return Cg(context, matrix, settings, nb, rhs, solution).run();
+  if (std::abs(Offset{settings.selector}) == 2) return Cg(context, matrix, settings, nb, rhs, solution).run();
   return Cgs(context, matrix, settings, nb, rhs, solution).run();
 }
 

@@ -55,9 +55,9 @@ struct LdltCounts {
 inline double zero_pivot_for(double threshold) { return threshold > 0 ? threshold : 1e-8; }
 
 struct LdltOptions {
-  std::span<const Index> order;     // the initial place of each row of A; empty for A's own order
-  const vec* target = nullptr;      // t, to add what is dropped to the diagonal so that L·D·Lᵀ·t = A·t
-  double zero_pivot = 0;            // see zero_pivot_for
+  std::span<const Index> order;  // the initial place of each row of A; empty for A's own order
+  const vec* target = nullptr;   // t, to add what is dropped to the diagonal so that L·D·Lᵀ·t = A·t
+  double zero_pivot = 0;         // see zero_pivot_for
 };
 
 // Whether a factor's record gets a permutation when it has none.
