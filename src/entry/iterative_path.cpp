@@ -167,7 +167,10 @@ int serve_iteratively(const Call& call) noexcept {
     return report(call, refusal, refusal.line.data());
   } catch (const Failure& failure) {
     if (failure.error == Error::memory) return report_lack_of_memory(call);
-    return report(call, {Error::numerical, failure.code}, "*** error tessolv: the preconditioner failed");
+    // The matching's error would send the caller to settings that this path does not read.
+    const bool passes = failure.error == Error::reordering || failure.error == Error::overflow;
+    return report(call, {passes ? failure.error : Error::numerical, failure.code},
+                  "*** error tessolv: the preconditioner failed");
   } catch (const std::exception&) {
     return report_lack_of_memory(call);
   }

@@ -114,7 +114,9 @@ TEST_F(Bridge, StalledRefinementIsNoFailure) {
   const DirectPtr lu = factorize_directly(*A);
   const VecPtr b = to_vec(random_values(A->m, false)), x = make_vec(A->m);
   scale(1.95, values(*A));  // each step of refinement on the old factor now shrinks the residual by only 0.95
+  lu->backend->iparam[7] = 10;
   EXPECT_NO_THROW(solve_directly(*lu, *x, *b));
+  EXPECT_THAT(log_of([&] { tessolv_print_solv_stats(lu->backend); }), HasSubstr("Iter. ref. steps:             4"));
 }
 
 }  // namespace

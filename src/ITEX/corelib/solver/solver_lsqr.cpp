@@ -51,7 +51,7 @@ struct Submatrix {
     const Index row = rs.row_lst->p[k];
     for (Index entry = matrix.begin(row), end = matrix.end(row); entry < end; ++entry) {
       const Index column = matrix.column(entry);
-      if (is_set(*rs.col_mask, column)) visit(rs.col_map->p[column], matrix.a[entry]);
+      if (column >= rs.first_col && is_set(*rs.col_mask, column)) visit(rs.col_map->p[column], matrix.a[entry]);
     }
   }
 };
