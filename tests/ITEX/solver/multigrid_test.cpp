@@ -129,6 +129,7 @@ TEST_F(Multigrid, AmlIsExactWhereTheFineBlocksAreDiagonal) {
 
 TEST_F(Multigrid, ALevelThatCannotBeCoarsenedIsSolvedExactly) {
   const Matrix no_diagonal = Matrix::dense(11, {{0, 1, 0}, {1, 1, 1}, {0, 1, 2}});
+  const Matrix zero_at_coarse_point = Matrix::dense(11, {{2, 1, 0}, {1, 0, 1}, {0, 1, 2}});
   const Matrix diagonal = Matrix::dense(11, {{1, 0, 0}, {0, 2, 0}, {0, 0, 3}});
   const struct {
     Matrix a;
@@ -137,6 +138,7 @@ TEST_F(Multigrid, ALevelThatCannotBeCoarsenedIsSolvedExactly) {
   } cases[] = {
       {no_diagonal, variants[1], "zero on its diagonal"},
       {no_diagonal, smaggr_with("", 1, 1), "zero on its diagonal"},
+      {zero_at_coarse_point, variants[1], "zero on its diagonal"},
       {diagonal, variants[0], ""},
       {diagonal, amg_with("", 1, 1), "coarse_size: 3"},
       {stencil(11, Graph{4}, 2), amg_with("", 1, 2), "coarse_size: 4"},

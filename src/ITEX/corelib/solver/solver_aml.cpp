@@ -40,6 +40,11 @@ PreconPtr make_smoother(smat& A, const aml_param& param) {
   }
 }
 
+// The elimination needs the diagonal of the fine points only, but Gauss-Seidel sweeps over the coarse ones too.
+bool divides_by_whole_diagonal(const aml_param& param) {
+  return param.smoothing_method == AML_SMOOTHING_GS && (param.pre_smooth > 0 || param.pst_smooth > 0);
+}
+
 SmatPtr invert_fine_block(const smat& A_ff, const GridLevel& level) {
   const int method = level.param->aff_inversion_method;
   if (method != AML_AFF_INVERSION_DIAG) return log_error("Inversion method unknown: %d", method), nullptr;
@@ -101,6 +106,7 @@ class BlockElimination final : public Scheme {
     PermPtr order = new_perm(n);
     level.nc = order_fine_first(*level.A, param, *order);
     if (level.nc == 0 || level.nc >= n) return nullptr;
+    if (divides_by_whole_diagonal(param) && !has_no_zero(*diagonal(*level.A), level.depth)) return nullptr;
     log_separator();
     log_status("Setting up level %d (%dx%d) ...", level.depth + 1, level.nc, level.nc);
 
