@@ -111,7 +111,8 @@ TESSOLV_API void smaggr_free(aml* ml);
 /* The three as preconditioners. An application is one cycle, which starts from what x holds. M is the hierarchy; for
  * SMAGGR it points at a pointer to it. iparam[0] of AMG and SMAGGR is the block size. */
 
-/* By default a single level, which is an exact solve. */
+/* By default a single level, which is an exact solve. With more, set a smoothing_method or the ML_LU correction in M
+ * before the set-up: the class starts with neither, and the coarse correction alone is a singular operator. */
 TESSOLV_DATA extern const precon_t aml_class;
 TESSOLV_API precon_t* precon_aml_create(void);
 TESSOLV_API precon_t* precon_aml_create_param(int max_levels, int coarse_limit, double sparsify_fact, int pre_smooth,
@@ -120,7 +121,8 @@ TESSOLV_API int precon_aml_setup(precon_t* self, smat* A);
 TESSOLV_API vec* precon_aml(vec* x, precon_t* self, const vec* b);
 TESSOLV_API void precon_aml_free(precon_t* self);
 
-/* By default 3 levels, coarse_limit 3 and block size 1. strong_pos is `strength`, and strong_neg half of it. */
+/* By default 3 levels, coarse_limit 3 and block size 1. strong_pos is `strength`, and strong_neg half of it.
+ * The smoother makes the cycle nonlinear, so the residual that GMRES estimates with this class is not the true one. */
 TESSOLV_DATA extern const precon_t amg_class;
 TESSOLV_API precon_t* precon_amg_create(void);
 TESSOLV_API precon_t* precon_amg_create_param(int max_levels, int coarse_limit, double strength, int pre_smooth,
