@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "base/config.hpp"
@@ -328,15 +329,45 @@ IterationResult c_pre_cgs_tessolv_(const SolveContext& context, const InputMatri
   return Cgs(context, matrix, settings, nb, static_cast<const Complex*>(b), static_cast<Complex*>(x)).run();
 }
 
+IterationResult iterate(const SolveContext& context, const InputMatrix& matrix, const IterationSettings& settings,
+                        Index nb, const double* b, double* x) {
+  if (has_complex_values(matrix.type)) return c_pre_cgs_tessolv_(context, matrix, settings, nb, b, x);
+  if (std::abs(Offset{settings.selector}) == 2) return Cg(context, matrix, settings, nb, b, x).run();
+  return Cgs(context, matrix, settings, nb, b, x).run();
+}
+
+// The binary exponent of the largest value if their squares are in danger of vanishing or overflowing, else 0.
+int extreme_exponent(std::span<const double> values) {
+  double largest = 0;
+  for (const double value : values) largest = std::max(largest, std::abs(value));
+  const int exponent = largest > 0 && std::isfinite(largest) ? std::ilogb(largest) : 0;
+  return std::abs(exponent) > 400 ? exponent : 0;
+}
+
 }  // namespace
 
+// A step whose square vanishes would pass for convergence, so a column of extreme size is iterated at size 1. The
+// factor is a power of two, and changes no digit.
 IterationResult pre_cgs_tessolv_(const SolveContext& context, const InputMatrix& matrix,
                                  const IterationSettings& settings, Index nb, const void* b, void* x) {
-  if (has_complex_values(matrix.type)) return c_pre_cgs_tessolv_(context, matrix, settings, nb, b, x);
-  const auto* const rhs = static_cast<const double*>(b);
-  auto* const solution = static_cast<double*>(x);
-  if (std::abs(Offset{settings.selector}) == 2) return Cg(context, matrix, settings, nb, rhs, solution).run();
-  return Cgs(context, matrix, settings, nb, rhs, solution).run();
+  const std::size_t height = std::size_t{has_complex_values(matrix.type) ? 2u : 1u} * matrix.n();
+  const std::span rhs(static_cast<const double*>(b), height * nb);
+  const std::span solution(static_cast<double*>(x), height * nb);
+
+  std::vector<int> exponents(nb);
+  for (Index k = 0; k < nb; ++k) exponents[k] = extreme_exponent(solution.subspan(k * height, height));
+  if (std::ranges::count(exponents, 0) == nb)
+    return iterate(context, matrix, settings, nb, rhs.data(), solution.data());
+
+  const auto shift = [&](std::span<double> block, int sign) {
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = std::ldexp(block[i], sign * exponents[i / height]);
+  };
+  std::vector<double> scaled_rhs(rhs.begin(), rhs.end());
+  shift(scaled_rhs, -1);
+  shift(solution, -1);
+  const IterationResult result = iterate(context, matrix, settings, nb, scaled_rhs.data(), solution.data());
+  shift(solution, +1);
+  return result;
 }
 
 }  // namespace tessolv

@@ -115,6 +115,22 @@ TEST(Iteration, ConvergesFromAnOlderFactorBesideAZeroColumn) {
   }
 }
 
+TEST(Iteration, SolvesColumnsWhoseSquaresWouldVanishOrOverflow) {
+  for (const auto& [type, method] : {std::pair{2, cg}, {11, cgs}, {6, cgs}}) {
+    Solver solver(random_matrix(type, grid(6, 5)), {{4, method}});
+    const Index n = solver.matrix.n;
+    const double sizes[] = {1, 0x1p-530, 0x1p-700, 0x1p515};
+    Values b;
+    for (const Values unit = random_values(n, solver.matrix.complex()); const double size : sizes)
+      for (const auto value : unit) b.push_back(size * value);
+    solver.set_rhs(b);
+    age_factor(solver);
+    ASSERT_EQ(solver.run(33), 0) << type;
+    const Values x = solver.solution();
+    for (Index i = n; i < 4 * n; ++i) ASSERT_LT(std::abs(x[i] / sizes[i / n] - x[i % n]), 1e-12) << type << ' ' << i;
+  }
+}
+
 TEST(Iteration, SurvivesTheBreakdownsOfASolvedOrOrthogonalResidual) {
   const struct {
     int type, method;
