@@ -5,13 +5,8 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
-#include <thread>
 #include <vector>
-
-#include "base/clock.hpp"
 
 namespace tessolv {
 
@@ -48,28 +43,18 @@ class Phases {
   };
 
  private:
-  // Most waits are shorter than it takes to wake a sleeper, so a thread only gives way at first.
-  static constexpr double patience = 200e-6;  // seconds
-
+  // Sleeps until so many jobs are done. A phase that ends after the test has changed `endings_`, so none is missed.
   void await(std::size_t jobs) {
-    const auto over = [&] { return done_ >= jobs; };
-    if (over()) return;
-    for (const Stopwatch waited; waited.seconds() < patience;) {
-      std::this_thread::yield();
-      if (over()) return;
-    }
-    std::unique_lock lock(mutex_);
-    phase_ended_.wait(lock, over);
+    for (int seen = endings_; done_ < jobs; seen = endings_) endings_.wait(seen);
   }
 
   void wake() {
-    const std::lock_guard lock(mutex_);
-    phase_ended_.notify_all();
+    ++endings_;
+    endings_.notify_all();
   }
 
   std::atomic<std::size_t> taken_ = 0, done_ = 0;
-  std::mutex mutex_;
-  std::condition_variable phase_ended_;
+  std::atomic<int> endings_ = 0;  // an int, which the system can wait on directly
 };
 
 }  // namespace tessolv
