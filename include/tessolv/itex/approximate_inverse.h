@@ -39,7 +39,9 @@ TESSOLV_API void precon_spaindiag_free(precon_t* self);
  *   row_lo                    NULL, or for each row i the lowest column of its pattern, at most i
  *
  * The last two are borrowed, and the set-up records in block_flags the pairs that it makes. It fails on an option
- * outside its range and on an incomplete pair. */
+ * outside its range and on an incomplete pair.
+ *
+ * The symbolic patterns may lack some of the fill, so even XFSAI_SYMBOLIC_INVERSE is in general not exact. */
 enum xfsai_pattern_kind { XFSAI_MATRIX_EXPONENT, XFSAI_SYMBOLIC_INVERSE, XFSAI_APPROXIMATE_SYMBOLIC_INVERSE };
 enum xfsai_solution_method {
   XFSAI_QR,
