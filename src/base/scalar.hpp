@@ -1,6 +1,7 @@
 // The integer and scalar types of the library, and arithmetic that reads the same for real and complex values.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -69,6 +70,14 @@ template <class Body>
 decltype(auto) with_scalar(bool complex, Body&& body) {
   if (complex) return body(Complex{});
   return body(double{});
+}
+
+// max |xᵢ|; 0 for an empty range.
+template <class X>
+double max_magnitude(const X& x) {
+  double largest = 0;
+  for (const auto& value : x) largest = std::max<double>(largest, std::abs(value));
+  return largest;
 }
 
 }  // namespace tessolv

@@ -338,8 +338,7 @@ IterationResult iterate(const SolveContext& context, const InputMatrix& matrix, 
 
 // The binary exponent of the largest value if their squares are in danger of vanishing or overflowing, else 0.
 int extreme_exponent(std::span<const double> values) {
-  double largest = 0;
-  for (const double value : values) largest = std::max(largest, std::abs(value));
+  const double largest = max_magnitude(values);
   const int exponent = largest > 0 && std::isfinite(largest) ? std::ilogb(largest) : 0;
   return std::abs(exponent) > 400 ? exponent : 0;
 }

@@ -22,14 +22,6 @@ Complex dot(std::span<const Complex> x, std::span<const Complex> y);
 double norm(std::span<const double> x);
 double norm(std::span<const Complex> x);
 
-// max |xᵢ|; 0 for an empty range.
-template <class X>
-double max_magnitude(const X& x) {
-  double largest = 0;
-  for (const auto& value : x) largest = std::max<double>(largest, std::abs(value));
-  return largest;
-}
-
 // x := α·x
 template <class Alpha, class X>
 void scale(Alpha alpha, X&& x) {
