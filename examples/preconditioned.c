@@ -1,7 +1,9 @@
-/* The iterative layer by itself: solves a five-point Laplacian with a method and a preconditioner chosen by name.
+/* The iterative layer by itself: solves a five-point Laplacian with a method and a preconditioner chosen by name. Then
+ * the same system through tessolv_'s iterative path, whose steps and residual the layer leaves in itexInfo.
  * usage: preconditioned [points along an edge] [method] [preconditioner] */
 #include <stdio.h>
 #include <stdlib.h>
+#include <tessolv.h>
 #include <tessolv/itex.h>
 
 /* In general storage, counted from 0, with ascending rows. */
@@ -15,6 +17,35 @@ static smat* laplacian(int side) {
       if (columns[c] >= 0 && columns[c] < n) A->ja[k] = columns[c], A->a[k++] = columns[c] == i ? 4 : -1;
   }
   return A;
+}
+
+/* tessolv_ takes the upper triangle, counted from 1. Returns whether it solved. */
+static int solve_on_the_path(const smat* A) {
+  const int n = A->m;
+  int *ia = malloc((n + 1) * sizeof *ia), *ja = malloc(A->ia[n] * sizeof *ja);
+  double *a = malloc(A->ia[n] * sizeof *a), *b = malloc(n * sizeof *b), *x = malloc(n * sizeof *x);
+  if (!ia || !ja || !a || !b || !x) abort();
+  int entries = 0;
+  for (int i = 0; i < n; ++i) {
+    ia[i] = entries + 1;
+    for (int k = A->ia[i]; k < A->ia[i + 1]; ++k)
+      if (A->ja[k] >= i) ja[entries] = A->ja[k] + 1, a[entries++] = A->a[k];
+    b[i] = 1;
+  }
+  ia[n] = entries + 1;
+
+  void* handle[64];
+  int iparam[64], type = 2, one = 1, silent = 0, phase = 13, error;
+  tessolvinit_(handle, &type, iparam);
+  iparam[48] = 1; /* the iterative path, with the settings with which docs/iterative.md suggests to start */
+  iparam[39] = 4, iparam[40] = 1, iparam[41] = -2, iparam[43] = 50, iparam[46] = 1, iparam[44] = -2;
+  tessolv_(handle, &one, &one, &type, &phase, (int*)&n, a, ia, ja, NULL, &one, iparam, &silent, b, x, &error);
+  printf("tessolv_'s iterative path: error %d, %d steps, relative residual %.1e\n", error, itexInfo.iterations,
+         itexInfo.rel_residual);
+  phase = -1; /* release */
+  tessolv_(handle, &one, &one, &type, &phase, (int*)&n, a, ia, ja, NULL, &one, iparam, &silent, b, x, &error);
+  free(ia), free(ja), free(a), free(b), free(x);
+  return error == 0 && itexInfo.rel_residual < 1e-6;
 }
 
 int main(int argc, char** argv) {
@@ -43,6 +74,7 @@ int main(int argc, char** argv) {
   vec_release(r), vec_release(x), vec_release(b);
   solver_free(method);
   precon_free(M);
+  const int solved = solve_on_the_path(A);
   smat_free(A);
-  return residual < 1e-8 ? EXIT_SUCCESS : EXIT_FAILURE;
+  return residual < 1e-8 && solved ? EXIT_SUCCESS : EXIT_FAILURE;
 }

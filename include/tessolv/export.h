@@ -8,15 +8,12 @@
 #define TESSOLV_API
 #endif
 
-/* The library binds its references to itself, so a program must reach a public variable in place, not as a copy. */
-#if defined(__has_attribute)
-#if __has_attribute(nodirect_extern_access)
-#define TESSOLV_DATA TESSOLV_API __attribute__((nodirect_extern_access))
-#endif
-#endif
-#ifndef TESSOLV_DATA
+/* A public variable is an ordinary exported object. The library binds its calls of its own functions to itself, but
+ * reaches its variables through the dynamic linker, like any other module: a program compiled without -fPIC keeps its
+ * own copy of each variable that it names, and the library then reads and writes that copy. So the program and the
+ * library always see one object, however the program is compiled. The price is the ordinary one: a program must not
+ * define a variable of the same name. */
 #define TESSOLV_DATA TESSOLV_API
-#endif
 
 #ifdef __cplusplus
 #define TESSOLV_BEGIN_C extern "C" {

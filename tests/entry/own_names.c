@@ -1,4 +1,5 @@
-/* A program whose own names are also names of the library. Neither may reach the other's. */
+/* A program whose own functions have names of the library's. Neither may call the other's. (A variable is one object
+ * for the program and the library, so a program may not define one of the library's.) */
 #include <math.h>
 #include <stdio.h>
 
@@ -6,11 +7,10 @@
 
 enum { N = 200 };
 
-int calls_of_vec_new = 0;
-int methods = 42;
-double precon = 1.5;
+int calls_of_own_functions = 0;
 
-int vec_new(void) { return ++calls_of_vec_new; }
+int vec_new(void) { return ++calls_of_own_functions; }
+int precon_free(void) { return ++calls_of_own_functions; }
 
 int main(void) {
   static int ia[N + 1], ja[2 * N];
@@ -36,6 +36,6 @@ int main(void) {
   for (int i = 0; i < N; ++i) failed |= !(fabs(x[i] - 1) < 1e-5);
   tessolv_(handle, &one, &one, &type, &release, &n, a, ia, ja, NULL, &one, iparam, &silent, b, x, &error);
   if (failed || error != 0) return puts("not solved"), 1;
-  if (calls_of_vec_new != 0 || methods != 42 || precon != 1.5) return puts("the library used our names"), 1;
+  if (calls_of_own_functions != 0) return puts("the library called our functions"), 1;
   return 0;
 }
