@@ -11,15 +11,24 @@
 #include <tessolv/itex.h>
 #endif
 
-enum { N = 200 };
-static int ia[N + 1], ja[2 * N];
-static double a[2 * N], b[N], x[N];
-
 static int failures = 0;
 
 static void expect(int holds, const char* what) {
   if (!holds) fprintf(stderr, "caller: %s\n", what), ++failures;
 }
+
+/* The list that METIS_GKfree frees ends at the library's &METIS_dummy: ours must be the same address. */
+static void free_list_ends_at_our_dummy(void) {
+  METIS_dummy = 7;
+  int *first = METIS_idxmalloc(10, "first"), *second = METIS_idxmalloc(20, "second");
+  METIS_GKfree(first, second, &METIS_dummy);
+  expect(METIS_dummy == 7, "METIS_dummy changed");
+}
+
+#if CALLER_ITERATIVE
+enum { N = 200 };
+static int ia[N + 1], ja[2 * N];
+static double a[2 * N], b[N], x[N];
 
 /* The upper triangle of tridiag(-1, 3, -1), counted from 1, and a right-hand side for x = 1. */
 static void make_problem(void) {
@@ -35,15 +44,6 @@ static void make_problem(void) {
   ia[N] = entries + 1;
 }
 
-/* The list that METIS_GKfree frees ends at the library's &METIS_dummy: ours must be the same address. */
-static void free_list_ends_at_our_dummy(void) {
-  METIS_dummy = 7;
-  int *first = METIS_idxmalloc(10, "first"), *second = METIS_idxmalloc(20, "second");
-  METIS_GKfree(first, second, &METIS_dummy);
-  expect(METIS_dummy == 7, "METIS_dummy changed");
-}
-
-#if CALLER_ITERATIVE
 /* tessolv_ leaves copies of its parameters and results of the iterative path in itexPars and itexInfo. */
 static void records_of_the_iterative_path(void) {
   void* handle[64];
@@ -99,9 +99,9 @@ static void class_tables(void) {
 #endif
 
 int main(void) {
-  make_problem();
   free_list_ends_at_our_dummy();
 #if CALLER_ITERATIVE
+  make_problem();
   records_of_the_iterative_path();
   preconditioner_of_the_scalar_driver();
   class_tables();
