@@ -3,7 +3,9 @@
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386)
+# The emulator's own default processor takes the maker of the machine, and on an AMD one the 32-bit OpenBLAS then picks
+# kernels with instructions that the emulator lacks. A named model makes every machine alike.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386 -cpu Haswell)
 
 # SSE2 rounds every result to its type, as a 64-bit build does; the x87 registers would keep more digits.
 set(CMAKE_C_FLAGS_INIT "-m32 -msse2 -mfpmath=sse")
