@@ -29,6 +29,7 @@ SolvePart solve_part(Iparam iparam) { return SolvePart{std::clamp(iparam[Param::
 
 void Settings::read(const Call& call) {
   const Iparam iparam = call.iparam;
+  type = call.matrix.type;
   messages = call.message_level != 0;
   nproc = thread_count(iparam);
   panel_width = panel_width_for(call.matrix.type, nproc, iparam[Param::panel_width]);
