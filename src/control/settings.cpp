@@ -25,7 +25,7 @@ bool is_transposed(const Call& call) {
   return choice != 0 && choice != Iparam::shortcut_mark && !stores_triangle(call.matrix.type);
 }
 
-SolvePart solve_part(Iparam iparam) { return SolvePart{std::clamp(iparam[Param::solve_part], 0, 2)}; }
+SolvePart solve_part(Iparam iparam) { return solve_part_of(iparam[Param::solve_part]); }
 
 void Settings::read(const Call& call) {
   const Iparam iparam = call.iparam;
