@@ -25,10 +25,11 @@ bool is_transposed(const Call& call) {
   return choice != 0 && choice != Iparam::shortcut_mark && !stores_triangle(call.matrix.type);
 }
 
-SolvePart solve_part(Iparam iparam) { return SolvePart{std::clamp(iparam[Param::solve_part], 0, 2)}; }
+SolvePart solve_part(Iparam iparam) { return solve_part_of(iparam[Param::solve_part]); }
 
 void Settings::read(const Call& call) {
   const Iparam iparam = call.iparam;
+  type = call.matrix.type;
   messages = call.message_level != 0;
   nproc = thread_count(iparam);
   panel_width = panel_width_for(call.matrix.type, nproc, iparam[Param::panel_width]);

@@ -1,4 +1,4 @@
-// The entries of iparam that steer a call, decoded.
+// What steers a call: its matrix type and the entries of iparam, decoded.
 #pragma once
 
 #include "analysis/settings.hpp"
@@ -8,6 +8,7 @@
 namespace tessolv {
 
 struct Settings {
+  MatrixType type{};  // the call's, which may be the negative of the analysed one
   bool messages = false;
   int nproc = 1;
   Index panel_width = 0;

@@ -136,7 +136,7 @@ void print_operations(const Basic& basic, int matrix_number) {
 }  // namespace
 
 void statistics_fc_(const Call& call, Phase phase, const Basic& basic, const Timers& timers) {
-  print_info_tessolv_(basic.problem.type);
+  print_info_tessolv_(basic.settings.type);
   print_summary(phase);
   if (!phase.runs_stages()) {
     print_line(stdout, " L&U for matrix number %d deleted", call.matrix_number);

@@ -144,13 +144,8 @@ bool run_phases(const Call& call) {
   return converged;
 }
 
-int report(const Call& call, const Failure& failure, const char* line) {
-  error_info_fc_(call, failure, line);
-  return static_cast<int>(failure.error);
-}
-
 int report_lack_of_memory(const Call& call) {
-  return report(call, {Error::memory, 0}, "*** error tessolv (memory allocation) iterative path");
+  return error_info_fc_(call, {Error::memory, 0}, "*** error tessolv (memory allocation) iterative path");
 }
 
 }  // namespace
@@ -162,15 +157,15 @@ int serve_iteratively(const Call& call) noexcept {
   try {
     check(call);
     if (run_phases(call)) return 0;
-    return report(call, {Error::numerical, 0}, "*** error tessolv: the iterative path did not converge");
+    return error_info_fc_(call, {Error::numerical, 0}, "*** error tessolv: the iterative path did not converge");
   } catch (const Refusal& refusal) {
-    return report(call, refusal, refusal.line.data());
+    return error_info_fc_(call, refusal);
   } catch (const Failure& failure) {
     if (failure.error == Error::memory) return report_lack_of_memory(call);
     // The matching's error would send the caller to settings that this path does not read.
     const bool passes = failure.error == Error::reordering || failure.error == Error::overflow;
-    return report(call, {passes ? failure.error : Error::numerical, failure.code},
-                  "*** error tessolv: the preconditioner failed");
+    return error_info_fc_(call, {passes ? failure.error : Error::numerical, failure.code},
+                          "*** error tessolv: the preconditioner failed");
   } catch (const std::exception&) {
     return report_lack_of_memory(call);
   }

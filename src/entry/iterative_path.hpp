@@ -5,7 +5,8 @@
 
 namespace tessolv {
 
-// Serves any phase, and returns the call's `error`. Bad input gives Error::input at every message level.
+// Serves any phase, and returns the call's `error` as the phase driver would: bad input gives -1, or -7 when the call
+// is silent.
 int serve_iteratively(const Call& call) noexcept;
 
 }  // namespace tessolv

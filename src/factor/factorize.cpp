@@ -36,6 +36,9 @@ constexpr Kernel c_blkl_tessolv_ = kernel<Ldl<Complex>>, c_blkl_risc_tessolv_ = 
 constexpr Kernel blklu_tessolv_ = kernel<Lu<double>>, blklu_risc_tessolv_ = blklu_tessolv_;
 constexpr Kernel blklu_32_tessolv_ = kernel<Lu<float>>, blklu_32_risc_tessolv_ = blklu_32_tessolv_;
 constexpr Kernel c_blklu_tessolv_ = kernel<Lu<Complex>>, c_blklu_risc_tessolv_ = c_blklu_tessolv_;
+// The unsymmetric types have kernels of their own names but not of their own code. All that sets them apart from the
+// structurally symmetric types is complete pivoting, and that is a value of the factor, not of the kernel:
+// FactorKind::of chooses it from the type, and the rule Lu reads it from factor.kind.pivoting.
 constexpr Kernel blklu_unsym_tessolv_ = blklu_tessolv_, blklu_unsym_risc_tessolv_ = blklu_tessolv_;
 constexpr Kernel c_blklu_unsym_tessolv_ = c_blklu_tessolv_, c_blklu_unsym_risc_tessolv_ = c_blklu_tessolv_;
 

@@ -1,4 +1,33 @@
 // The update of one strip of a supernode by finished ones: target −= L·B*, spread over the target's rows and columns.
+//
+// A strip is a range of rows of the target's panel: all of them, its diagonal block, or one band below the block.
+// The plan of the factorization (analysis/factor_plan.hpp) cuts a heavy supernode into such bands, and each is a task.
+// (The strips of the sweeps, in solve/sweep_plan.cpp, are ranges of rows of a chain instead.)
+//
+// A source takes part with its rows from the target's first column on. Those that are columns of the target give B
+// (the rule's partner: of L, L·D or U12ᵀ), and those inside the strip give L. Here the source has the rows j1, j2, i1
+// and i2 there, and the strip holds i1 and i2:
+//
+//        source                              target
+//        +-----+                        j1    j2
+//     j1 |  B  |                   +------------------+
+//     j2 |     |                   |  diagonal block  |
+//        +-----+                   +------------------+
+//     i1 |  L  |  ----------->  i1 |   x     x        |  strip
+//     i2 |     |                i2 |   x     x        |
+//        +-----+                   +------------------+
+//
+//   so that target(i, j) −= (L·B*)(i, j) at the four places marked. For L·U, the rows of the target's U12ᵀ in the
+//   strip lose the same product of the source's U12ᵀ and L.
+//
+// The product L·B* is dense, and where its entries land in the target is a Spread: a view of the target, the position
+// in it of each row of the product, and the matrix column of each column. A spread that is contiguous is subtracted in
+// place; a tiny one by indexed loops; any other is formed in a small temporary block and then scattered.
+//
+// A strip takes its sources in the order of the update lists, in groups that the pattern alone decides, and a group's
+// products are added up in that order before they are scattered. With the cut into strips also fixed by the pattern,
+// every sum in the factor is formed in the same order, whichever thread and however many threads do the work, and
+// the factor comes out the same to the bit.
 #pragma once
 
 #include <algorithm>

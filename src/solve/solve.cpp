@@ -6,6 +6,7 @@
 
 #include "base/config.hpp"
 #include "base/team.hpp"
+#include "solve/reordering.hpp"
 #include "solve/sweep_plan.hpp"
 #include "solve/sweeps.hpp"
 #include "sparse/permutation.hpp"
@@ -15,17 +16,6 @@ namespace {
 
 // Below this many entries of the factor, waking the team costs more than it saves.
 constexpr Offset threaded_entries = 200'000, threaded_entries_for_many = 50'000;
-
-// Between the caller's order and the factor's, for the rows or for the columns of the matrix. Empty, it changes
-// nothing.
-struct Reordering {
-  std::span<const Index> caller, position;  // inverse to each other
-  std::span<const double> scale;            // by position
-
-  Index caller_at(Index i) const { return caller.empty() ? i : caller[i]; }
-  Index position_of(Index p) const { return position.empty() ? p : position[p]; }
-  double scale_at(Index i) const { return scale.empty() ? 1.0 : scale[i]; }
-};
 
 // Runs body(begin, end) over the rows [0, count), as one phase of the team if there is one.
 template <class Body>
@@ -91,12 +81,10 @@ std::pair<Reordering, Reordering> reorderings(const SolveContext& context) {
   if (work.row_position.empty()) work.row_position = inverse_of(analysis.row_of);
   if (work.column_position.empty()) work.column_position = inverse_of(analysis.perm);
 
-  Reordering in{analysis.row_of, work.row_position, analysis.row_scale};
-  Reordering out{analysis.perm, work.column_position, analysis.column_scale};
-  if (context.options.transposed && !stores_triangle(context.factor.kind.type)) std::swap(in, out);
-  if (context.options.part == SolvePart::backward) in = {};
-  if (context.options.part == SolvePart::forward) out = {};
-  return {in, out};
+  const Reordering rows(analysis.row_of, work.row_position, analysis.row_scale);
+  const Reordering columns(analysis.perm, work.column_position, analysis.column_scale);
+  const bool transposed = context.options.transposed && !stores_triangle(context.factor.kind.type);
+  return orders_of_solve(rows, columns, transposed, context.options.part);
 }
 
 // Null if the solve stays on the calling thread.

@@ -1,6 +1,7 @@
 // The solution of A·X = B with a stored factor.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,10 @@ namespace tessolv {
 
 // The vector that passes between the two halves of a solve is in the factor's order, unscaled.
 enum class SolvePart { whole = 0, forward = 1, backward = 2 };
+
+// What iparam(26) asks for: 1 stops after the forward sweep, 2 and above start with the backward one, and every other
+// value does both.
+constexpr SolvePart solve_part_of(int choice) { return SolvePart{std::clamp(choice, 0, 2)}; }
 
 struct SolveOptions {
   int threads = 1;

@@ -1,4 +1,23 @@
 // What one supernode does to the right-hand sides, going forward and going backward. factor/factor.hpp has the layout.
+//
+// A step of supernode s works with its diagonal block and the first `near` rows below it. On one thread, or in a job of
+// the threaded sweeps, all rows are near. In a chain of the top of the tree (solve/sweep_plan.cpp) only the rows that
+// fall among the chain's own columns are, unless the rest is too little to share, and the far rows are left to tasks
+// that the threads share. For L·U, U takes the place of L going backward, and going forward for Aᵀ:
+//
+//            columns of s
+//           +-----------+
+//           |    L11    |   forward:  y1 := L11⁻¹·P·y1         backward:  x1 := Pᵀ·L11⁻*·(x1 − L21*·x2)
+//           +-----------+
+//           |   near    |   y2 −= L21·y1 here, in the step     x1 −= L21*·x2 for these rows, in the step
+//           +-----------+
+//           |    far    |   forward_rows(): a strip of the     backward_rows(): a slice of the plan takes
+//           |           |   plan takes a range of these rows   some columns of s with all of these rows
+//           +-----------+
+//
+// Going forward, a step adds into the rows that `targets` names: lindx, or the plan's copy of it, in which each row
+// outside the job or the path of s is replaced by a slot of that job or path. So no two threads ever add into the same
+// entry, and each row's sum is formed in the order that the plan gives.
 #pragma once
 
 #include <algorithm>

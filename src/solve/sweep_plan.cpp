@@ -1,3 +1,36 @@
+// How the sweeps are shared out. sweep_plan.hpp says what for; these are its terms.
+//
+//      level 1                  [ chain ]                 the top of the tree, in chains: runs of supernodes,
+//                               /       \                 each the parent of the one before, of a few hundred
+//      level 0           [ chain ]      [ chain ]         columns. None needs another of its own level, so the
+//                        /   |   \           |            chains of a level run side by side
+//      jobs          (job) (job) (job)     (job)          subtrees at the bottom, one thread each
+//
+// A link is one supernode of a chain. Its near rows fall among the chain's own columns, and the chain's thread does
+// them with the triangles. Its far rows, below, are shared out after that, in two ways:
+//
+//        links s1  s2
+//           +---+
+//           |\  |                 the chain: triangles and near rows, in order, on one thread
+//           |   +---+
+//           |   |\  |
+//           +---+---+  - - - - -  the far rows
+//           |   |   |  strip 1    forward, a strip is a range of rows of the matrix, in all links of the chain
+//           |   |   |  strip 2
+//           +---+---+
+//           slice 1 ...           backward, a slice is a range of columns of one link, with all its far rows
+//
+// A path goes up through the chains: a new chain continues the path of the highest chain below it. A path has one
+// chain of each level at most, and so its chains never run at the same time.
+//
+// A job or a path that adds into a row outside itself adds into a slot of its own instead; the slots lie behind the n
+// rows of the right-hand sides. Each (row, slot) is a debt of the chain that holds the row, and before the chain starts
+// it adds its debts into their rows, in the order in which the slots were handed out.
+//
+// So no two tasks that may run at once write the same entry: slots keep the jobs and the paths apart, strips take
+// disjoint rows and slices disjoint columns. What a row receives comes in an order that the plan fixes, and the plan
+// follows from the pattern and the number of threads asked for alone. That is why a solve repeats to the bit, whichever
+// thread takes which task, with no lock or atomic addition.
 #include "solve/sweep_plan.hpp"
 
 #include <algorithm>

@@ -93,16 +93,20 @@ constexpr auto many = &Sweeps<T, form, true>::run;
 
 // The factor's own interchanges tell complete from partial pivoting, and 2×2 from 1×1 pivots.
 constexpr auto blkslv1_tessolv_ = one<double, Form::lu>, blkslv_tessolv_ = many<double, Form::lu>;
-constexpr auto blkslv1_unsym_tessolv_ = one<double, Form::lu>, blkslv_unsym_tessolv_ = many<double, Form::lu>;
 constexpr auto blkslvs1_tessolv_ = one<double, Form::cholesky>, blkslvs_tessolv_ = many<double, Form::cholesky>;
 constexpr auto blkldlslvs1_tessolv_ = one<double, Form::ldlt>, blkldlslvs_tessolv_ = many<double, Form::ldlt>;
 constexpr auto blkslv1_32_tessolv_ = one<float, Form::lu>, blkslv_32_tessolv_ = many<float, Form::lu>;
 constexpr auto blkldlslvs1_32_tessolv_ = one<float, Form::ldlt>, blkldlslvs_32_tessolv_ = many<float, Form::ldlt>;
 constexpr auto c_blkslv1_tessolv_ = one<Complex, Form::lu>, c_blkslv_tessolv_ = many<Complex, Form::lu>;
-constexpr auto c_blkslv1_unsym_tessolv_ = one<Complex, Form::lu>, c_blkslv_unsym_tessolv_ = many<Complex, Form::lu>;
 constexpr auto c_blkslvs1_tessolv_ = one<Complex, Form::ldlt>, c_blkslvs_tessolv_ = many<Complex, Form::ldlt>;
 constexpr auto ch_blkslvs1_tessolv_ = one<Complex, Form::cholesky>, ch_blkslvs_tessolv_ = many<Complex, Form::cholesky>;
 constexpr auto ch_blkldlslvs1_tessolv_ = one<Complex, Form::ldlh>, ch_blkldlslvs_tessolv_ = many<Complex, Form::ldlh>;
+
+// The unsymmetric types have sweeps of their own names but not of their own code. Their factors differ from those of
+// the structurally symmetric types only by the column interchanges of complete pivoting, and the steps apply whatever
+// colpivot the factor holds: none after partial pivoting.
+constexpr auto blkslv1_unsym_tessolv_ = blkslv1_tessolv_, blkslv_unsym_tessolv_ = blkslv_tessolv_;
+constexpr auto c_blkslv1_unsym_tessolv_ = c_blkslv1_tessolv_, c_blkslv_unsym_tessolv_ = c_blkslv_tessolv_;
 
 // The sweeps for a type that stores both triangles.
 template <class T>

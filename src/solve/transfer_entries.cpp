@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "solve/reordering.hpp"
 #include "solve/vectors.hpp"
 #include "tessolv/kernels/solve.h"
 
@@ -10,23 +11,15 @@ using namespace tessolv;
 
 namespace {
 
-// The caller's index and the scale factor at each position, of the matrix's rows or of its columns.
-class CallerOrder {
- public:
-  CallerOrder(bool of_rows, int n, int mtype, const int* perm, const int* match_perm, const double* scale_rc, int mm)
-      : perm_(perm), match_perm_(nullptr), scale_(mm > 0 ? scale_rc : nullptr) {
-    if (of_rows && mm > 0 && mtype >= 11) {
-      match_perm_ = match_perm;
-      scale_ += n;
-    }
-  }
-  Index index(Index i) const { return (match_perm_ ? match_perm_[perm_[i] - 1] : perm_[i]) - 1; }
-  double scale(Index index) const { return scale_ ? scale_[index] : 1; }
-
- private:
-  const int *perm_, *match_perm_;
-  const double* scale_;
-};
+// The orders of b and of x in a solve with these arguments. Only a positive matching mode `mm` scales, and then the
+// rows of the unsymmetric types are also taken through the matching, and their factors follow the columns' in scale_rc.
+std::pair<Reordering, Reordering> orders_of(int itrans, int n, int mtype, const int* perm, const int* match_perm,
+                                            const double* scale_rc, int mm, int solpart) {
+  const bool scaled = mm > 0, matched = scaled && mtype >= 11;
+  const Reordering columns = Reordering::of_caller(perm, nullptr, scaled ? scale_rc : nullptr);
+  const Reordering rows = matched ? Reordering::of_caller(perm, match_perm, scale_rc + n) : columns;
+  return orders_of_solve(rows, columns, itrans != 0, solve_part_of(solpart));
+}
 
 // Runs body(k) for the columns k < nb, of n values each.
 template <class Body>
@@ -35,24 +28,23 @@ void for_each_column(Index n, Index nb, Body&& body) {
 }
 
 template <class T>
-void gather(const CallerOrder& order, Index n, Index nb, T* x, const T* b, int solpart) {
-  if (solpart >= 2) return copy_vector(1, Offset{n} * nb, b, x);
+void gather(const Reordering& order, Index n, Index nb, T* x, const T* b) {
+  if (order.changes_nothing()) return copy_vector(1, Offset{n} * nb, b, x);
   for_each_column(n, nb, [&](Offset k) {
-    for (Index i = 0; i < n; ++i) x[i + k * n] = b[order.index(i) + k * n] * order.scale(order.index(i));
+    for (Index i = 0; i < n; ++i) x[i + k * n] = b[order.caller_at(i) + k * n] * order.scale_at(i);
   });
 }
 
 template <class T>
-void scatter_columns(const CallerOrder& order, Index n, Index nb, const T* from, T* to) {
+void scatter_columns(const Reordering& order, Index n, Index nb, const T* from, T* to) {
   for_each_column(n, nb, [&](Offset k) {
-    for (Index i = 0; i < n; ++i) to[order.index(i) + k * n] = from[i + k * n] * order.scale(order.index(i));
+    for (Index i = 0; i < n; ++i) to[order.caller_at(i) + k * n] = from[i + k * n] * order.scale_at(i);
   });
 }
 
 template <class T>
-void scatter(const CallerOrder& order, int into_b, Index n, Index nb, T* x, T* b, T* solwork, Index batch,
-             int solpart) {
-  if (solpart == 1) {
+void scatter(const Reordering& order, int into_b, Index n, Index nb, T* x, T* b, T* solwork, Index batch) {
+  if (order.changes_nothing()) {  // the solve stopped after the forward sweep
     if (into_b == 1) copy_vector(1, Offset{n} * nb, x, b);
   } else if (into_b == 1) {
     scatter_columns(order, n, nb, x, b);
@@ -92,27 +84,29 @@ void interchange(Index k, Index m, T* x, const int* ipiv, bool last_first) {
 void psol_fwgath_tessolv_(const int* itrans, const int*, const int* n, const int* mtype, const int* nb, double* x,
                           const double* b, const int* perm, const int* match_perm, const double* scale_rc,
                           const int* mm, const int* solpart) {
-  gather({*itrans == 0, *n, *mtype, perm, match_perm, scale_rc, *mm}, *n, *nb, x, b, *solpart);
+  gather(orders_of(*itrans, *n, *mtype, perm, match_perm, scale_rc, *mm, *solpart).first, *n, *nb, x, b);
 }
 
 void c_psol_fwgath_tessolv_(const int* itrans, const int*, const int* n, const int* mtype, const int* nb, double* x,
                             const double* b, const int* perm, const int* match_perm, const double* scale_rc,
                             const int* mm, const int* solpart) {
-  gather({*itrans == 0, *n, *mtype, perm, match_perm, scale_rc, *mm}, *n, *nb, as_complex(x), as_complex(b), *solpart);
+  gather(orders_of(*itrans, *n, *mtype, perm, match_perm, scale_rc, *mm, *solpart).first, *n, *nb, as_complex(x),
+         as_complex(b));
 }
 
 void psol_bwscat_tessolv_(const int* itrans, const int* into_b, const int*, const int* n, const int* mtype,
                           const int* nb, double* x, double* b, double* solwork, const int* perm, const double* scale_rc,
                           const int* match_perm, const int* m, const int* mm, const int* solpart) {
-  scatter({*itrans != 0, *n, *mtype, perm, match_perm, scale_rc, *mm}, *into_b, *n, *nb, x, b, solwork, *m, *solpart);
+  scatter(orders_of(*itrans, *n, *mtype, perm, match_perm, scale_rc, *mm, *solpart).second, *into_b, *n, *nb, x, b,
+          solwork, *m);
 }
 
 void c_psol_bwscat_tessolv_(const int* itrans, const int* into_b, const int*, const int* n, const int* mtype,
                             const int* nb, double* x, double* b, double* solwork, const int* perm,
                             const double* scale_rc, const int* match_perm, const int* m, const int* mm,
                             const int* solpart) {
-  scatter({*itrans != 0, *n, *mtype, perm, match_perm, scale_rc, *mm}, *into_b, *n, *nb, as_complex(x), as_complex(b),
-          as_complex(solwork), *m, *solpart);
+  scatter(orders_of(*itrans, *n, *mtype, perm, match_perm, scale_rc, *mm, *solpart).second, *into_b, *n, *nb,
+          as_complex(x), as_complex(b), as_complex(solwork), *m);
 }
 
 // In place, narrowing goes from the first column on and widening from the last, so that nothing unread is overwritten.

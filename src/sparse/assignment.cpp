@@ -140,7 +140,10 @@ Assignment kuhn_munkres(CsrView<double> weights, double bound) {
   if (left_over.empty() || match_by_one_move(weights, left_over, x)) return x;
 
   // Where paths are long, as in a stencil with a weak diagonal, search after search floods the graph. An auction then
-  // takes turns with them, and whichever ends first has the answer. It reads faster, and so gets more entries.
+  // takes turns with them, and whichever ends first has the answer. A turn is counted in entries read:
+  //   share           a turn of the searches: the graph read readings_per_share times over, but at least least_share
+  //                   entries, so that a small graph gets many readings' worth of searching before an auction is made.
+  //   auction_shares  the auction's turn, in shares. It reads entries faster than the searches, and so gets more.
   constexpr Offset least_share = 100'000, readings_per_share = 2, auction_shares = 4;
   const Offset share = std::max(least_share, readings_per_share * weights.entries());
   PathSearch paths(weights, x, {.relative_tolerance = true, .least_dual = -bound});

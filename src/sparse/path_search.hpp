@@ -21,9 +21,15 @@ struct Assignment {
 class PathSearch {
  public:
   struct Rules {
-    // Rounding is forgiven relative to the distance reached; else only at distance 0.
+    // When an entry is tight, that is costs nothing, so that the search takes it at once. ε is the machine epsilon.
+    //   true:   where its reduced cost is at most ε times the distance reached. The rounding of u(i) + v(j) − w(i, j)
+    //           grows with the duals, and they grow as a search goes out. kuhn_munkres searches so.
+    //   false:  where the distance reached plus its cost is at most ε: only while the search is still at distance 0.
+    //           maximum_matching searches so: where a search finds no free column, it still flips the path to the
+    //           last tight column, which lies at the root's level.
     bool relative_tolerance = false;
-    // A search gives up where a row's dual would fall below this.
+    // A search gives up where a row's dual would fall below this. kuhn_munkres puts it below every dual that a matching
+    // of all rows needs (see mps_tessolv), so that a search gives up only where the graph is structurally singular.
     double least_dual = -std::numeric_limits<double>::infinity();
   };
 
@@ -76,7 +82,8 @@ class PathSearch {
   std::vector<Settled> settled_;  // matched columns in the order reached, which is the order of scanning their rows
   double distance_ = 0;           // reached so far
   double nearest_free_ = 0;       // the shortest path to a free column seen so far
-  double limit_ = 0;              // the distance at which a dual falls to least_dual
+  double limit_ = 0;              // the farthest distance that keeps the dual of every row scanned at least
+                                  // least_dual: the least of (its distance when scanned) + u(row) − least_dual
   Index last_tight_ = none;
   Index next_root_ = 0;  // of match_rows
   Offset entries_read_ = 0;

@@ -220,5 +220,28 @@ Summary TESSOLV: ( clean )
 )");
 }
 
+// The banner names the type of the last accepted call: a later phase may give the analysed type's negative.
+TEST(Statistics, NameTheTypeOfTheCallThatWasAccepted) {
+  const struct {
+    int analysed, called;
+    std::string name;
+  } cases[] = {
+      {2, -2, "symmetric indef. "},
+      {-2, 2, "symm. posit. def."},
+      {-4, 4, " Herm. pos. def. "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Solver solver(stencil(c.analysed, grid(4), 4));
+    ASSERT_EQ(run_with_messages(solver, 11).error, 0);
+    solver.matrix.type = c.called;
+    const std::string banner = "================  TESSOLV: solving a " + c.name + " system  ================\n";
+    const Printed solve = run_with_messages(solver, 23);
+    EXPECT_EQ(solve.error, 0);
+    EXPECT_THAT(solve.out, HasSubstr(banner));
+    EXPECT_THAT(run_with_messages(solver, 0).out, HasSubstr(banner));
+  }
+}
+
 }  // namespace
 }  // namespace tessolv::test

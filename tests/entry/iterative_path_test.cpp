@@ -194,7 +194,7 @@ TEST(IterativePath, RefusesBadInputWithoutTouchingAnything) {
     SCOPED_TRACE(c.line);
     solver.x.assign(solver.x.size(), 7);
     c.spoil(solver);
-    EXPECT_EQ(solver.run(c.ido), -1);
+    EXPECT_EQ(solver.run(c.ido), -7);  // as the phase driver has it: a silent call learns only that it was refused
     solver.message_level = 1;
     testing::internal::CaptureStderr();
     EXPECT_EQ(solver.run(c.ido), -1);
