@@ -15,7 +15,8 @@ using namespace itex;
 using testing::ExitedWithCode;
 using testing::HasSubstr;
 
-constexpr int average = ITEX_FILL_MAX_AVERAGE, tridiagonal = ITEX_PIVOT_TRIDIAGONAL, delay = ITEX_SMALL_PIVOT_DELAY;
+constexpr int average = ITEX_FILL_MAX_AVERAGE, tridiagonal = ITEX_PIVOT_TRIDIAGONAL, delay = ITEX_SMALL_PIVOT_DELAY,
+              perturb = ITEX_SMALL_PIVOT_PERTURB;
 
 ildlt_info& info_of(const PreconPtr& M) { return *static_cast<ildlt_info*>(M->M); }
 
@@ -273,6 +274,27 @@ TEST(Ildlt, StpivReportsItsPivots) {
   }
   EXPECT_THAT(elements(*precon_ildlt_stpiv_get_perm(M.get())), testing::ElementsAre(0, 1, 3, 2));
   EXPECT_THAT(std::span(info_of(M).L->ja, 2), testing::ElementsAre(2, ITEX_PAIR_PLACEHOLDER));
+}
+
+TEST(Ildlt, StpivDelaysASmallPivotBeforeTheBoundOnEigenvalues) {
+  struct Case {
+    double pivot;
+    int small_pivot_mode;
+    bool named;  // in the line for a small eigenvalue
+  };
+  const Case cases[] = {{1e-3, delay, true}, {1e-10, delay, false}, {0, delay, false}, {1e-10, perturb, true}};
+  for (const auto& [pivot, mode, named] : cases) {
+    SCOPED_TRACE(testing::Message() << pivot << ", mode " << mode);
+    // Row 0 has no neighbour to pair with.
+    const SmatPtr A = to_smat(Matrix(-2, 3, {{0, 0, pivot}, {0, 2, 1}, {1, 1, 2}, {2, 2, 3}}));
+    LdltFactor info;
+    const std::string log = log_of([&] {
+      precon_ildlt_stpiv_factorize(&info, 0, 0, 0, average, 1e-8, mode, 0.1, tridiagonal, 0, nullptr, 0, 1, -1,
+                                   A.get());
+    });
+    EXPECT_EQ(info.num_delayed, 1);
+    EXPECT_EQ(log.find("[1x1 Eigenvalues") != std::string::npos, named);
+  }
 }
 
 TEST(Ildlt, ParildltWalksTheWholeTree) {
