@@ -43,7 +43,8 @@ struct Exact {
   bool pivots = true;
 };
 
-// Three leaves of 20, 20 and 40 rows, and two separators of 10. A table holds twice the records that are read.
+// Three parts of 20, 20 and 40 rows, and two separators of 10. The part of 40 has no children, but lies above the
+// last level, which makes it a separator in what the set-up prints. A table holds twice the records that are read.
 int tree_table[16] = {0, 50, 90, 99, 0, 20, 40, 49};
 const ::perm tree{16, tree_table}, one_part{4, tree_table};
 
@@ -308,7 +309,7 @@ TEST(Ildlt, ParildltWalksTheWholeTree) {
   EXPECT_THAT(output_of([&] { EXPECT_EQ(precon_setup(M.get(), A.get()), 1); }),
               testing::EndsWith("fact part  3 (    0 -    19)\nfact part  4 (   20 -    39)\n"
                                 "unit prts  3,  4 \nfact sepr  1 (   40 -    49) (10.00%)\n\n3 4 \n"
-                                "fact part  2 (   50 -    89)\n"
+                                "unit prts  5,  6 \nfact sepr  2 (   50 -    89) (40.00%)\n\n\n"
                                 "unit prts  1,  2 \nfact sepr  0 (   90 -    99) (10.00%)\n\n1 3 4 2 \n"));
   EXPECT_LT(product_error(info_of(M), *A), 1e-13);
 
