@@ -90,13 +90,16 @@ TEST(Matching, BothFrontEndsReachTheOptimumAndScaleItToOne) {
     for (const auto front_end : {by_service, by_kernel}) {
       const Outputs out = front_end(*sparse(a, type));
       ASSERT_FALSE(permutation_defects(out.list()).any());
-      if (best == 0) continue;
-      ASSERT_NEAR(product(a, out.list()), best, 1e-12 * best) << "trial " << trial;
+      // A structurally singular matrix keeps the bound, but what completes its matching need not reach it.
+      const bool singular = best == 0;
+      if (!singular) {
+        ASSERT_NEAR(product(a, out.list()), best, 1e-12 * best) << "trial " << trial;
+      }
       for (Index i = 0; i < n; ++i) {
         for (Index j = 0; j < n; ++j) {
           const double scaled = std::abs(a[i][j]) * std::exp(out.r->v[i] + out.c->v[j]);
-          ASSERT_LE(scaled, 1 + 1e-12);
-          ASSERT_GE(scaled, out.match->p[j] == i ? 1 - 1e-12 : 0);
+          ASSERT_LE(scaled, 1 + 1e-12) << "trial " << trial;
+          ASSERT_GE(scaled, out.match->p[j] == i && !singular ? 1 - 1e-12 : 0);
         }
       }
     }
