@@ -50,7 +50,8 @@ TESSOLV_API bmat* bmat_new_from_smat(const smat* A, int block_size);
 /* Every value of every block when drop is 0, else those of magnitude above drop. */
 TESSOLV_API smat* bmat_to_smat(const bmat* B, double drop);
 /* A general B itself; for a symmetric one a new record with the full block pattern and no values. map, unless NULL,
- * receives the block of B behind each block of the result. with_values has no effect. */
+ * receives the block of B behind each block of the result: 2 nzb - d of them, d being the diagonal blocks stored.
+ * with_values has no effect. */
 TESSOLV_API bmat* bmat_copy_full_structure(bmat* B, int with_values, int* map);
 /* The block pattern as an smat over the arrays of B, to be released with free. */
 TESSOLV_API smat* bmat_fake_smat(const bmat* B);

@@ -14,7 +14,10 @@ TESSOLV_BEGIN_C
 typedef void smat_matching_routine(const smat* A, perm* match, vec* first, vec* second);
 
 /* The matching of largest product. Note the opposite orders of the scalings. Scalings whose factors would overflow
- * give a warning and zeros. When init is not NULL, c holds starting duals on entry. */
+ * give a warning and zeros. When init is not NULL, c holds starting duals on entry.
+ * A structurally singular A still gets a permutation, and scalings within the bound: they come from duals that the
+ * search keeps feasible on every stored entry even where it finds no path, so only the entries that complete the
+ * matching fall short of 1. */
 TESSOLV_API void smat_unsym_reordering_mps(const smat* A, perm* match, vec* c, vec* r);
 TESSOLV_API void smat_unsym_reordering_mps_ps(const smat* A, perm* match, vec* r, vec* c, const void* init);
 /* The matching of largest weight in the general G, with duals u_i + v_j >= g_ij; v is read when init is not NULL. A

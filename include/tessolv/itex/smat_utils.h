@@ -32,7 +32,9 @@ TESSOLV_API void smat_permute_columns(smat* A, const struct perm* col_perm);
 TESSOLV_API void smat_column_sort(smat* A);
 
 /* Symmetric storage to general. Without with_values the copy has no values, and those left in place mean nothing.
- * map, unless NULL, receives the old position of every entry; it needs room for 2 nnz less the stored diagonals. */
+ * map, unless NULL, receives the old position of every entry of the result. Only the entries off the diagonal are
+ * mirrored, so a symmetric A with d stored diagonal entries gives 2 nnz - d of them (2 nnz - m only if every diagonal
+ * entry is stored), and a general A its nnz. */
 TESSOLV_API void smat_to_full_structure(smat* A, int with_values, int* map);
 TESSOLV_API smat* smat_copy_full_structure(const smat* A, int with_values, int* map);
 /* Drops the entries below the diagonal and marks the matrix symmetric. */

@@ -60,6 +60,12 @@ TEST(Bmat, ScalingComparisonAndTheFullPattern) {
   const BmatPtr full(bmat_copy_full_structure(B.get(), 0, map.data()));
   EXPECT_EQ(to_dense(*Wrapper<smat>(bmat_fake_smat(full.get()))), (Dense{{1, 1}, {1, 1}}));
   EXPECT_THAT(map, testing::ElementsAre(0, 1, 1, 2));
+  // Without diagonal blocks every block is mirrored: 2 nzb in all, where 2 nzb - m would be none.
+  const BmatPtr crosswise(
+      bmat_new_from_smat(sparse({{0, 0, 1, 2}, {0, 0, 3, 4}, {1, 3, 0, 0}, {2, 4, 0, 0}}, SMAT_SYMMETRIC).get(), 2));
+  std::vector<int> exact(2 * crosswise->nzb);
+  EXPECT_EQ(BmatPtr(bmat_copy_full_structure(crosswise.get(), 0, exact.data()))->nzb, 2);
+  EXPECT_THAT(exact, testing::ElementsAre(0, 0));
   EXPECT_DEATH(bmat_get_diag_scaling(to_bmat(*sparse({{0, 1}, {1, 0}}), 1).get()), "Matrix has no diagonal block.");
 }
 

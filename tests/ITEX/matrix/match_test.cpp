@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <random>
+#include <ranges>
 
 #include "ITEX/corelib/matrix/smat_match.hpp"
 #include "ITEX/support.hpp"
@@ -89,13 +90,16 @@ TEST(Matching, BothFrontEndsReachTheOptimumAndScaleItToOne) {
     for (const auto front_end : {by_service, by_kernel}) {
       const Outputs out = front_end(*sparse(a, type));
       ASSERT_FALSE(permutation_defects(out.list()).any());
-      if (best == 0) continue;
-      ASSERT_NEAR(product(a, out.list()), best, 1e-12 * best) << "trial " << trial;
+      // A structurally singular matrix keeps the bound, but what completes its matching need not reach it.
+      const bool singular = best == 0;
+      if (!singular) {
+        ASSERT_NEAR(product(a, out.list()), best, 1e-12 * best) << "trial " << trial;
+      }
       for (Index i = 0; i < n; ++i) {
         for (Index j = 0; j < n; ++j) {
           const double scaled = std::abs(a[i][j]) * std::exp(out.r->v[i] + out.c->v[j]);
-          ASSERT_LE(scaled, 1 + 1e-12);
-          ASSERT_GE(scaled, out.match->p[j] == i ? 1 - 1e-12 : 0);
+          ASSERT_LE(scaled, 1 + 1e-12) << "trial " << trial;
+          ASSERT_GE(scaled, out.match->p[j] == i && !singular ? 1 - 1e-12 : 0);
         }
       }
     }
@@ -211,6 +215,16 @@ TEST(Equilibration, NoScaledEntryExceedsOneAndTheDenseFormAgrees) {
               }),
               HasSubstr("1 zero rows."));
   EXPECT_LT(distance(to_values(*d), {0.5, 1}), 1e-15);
+  // The same with zeros stored on the diagonal. Row 0, which no earlier row reaches, is sized by its own entry
+  // before row 1 divides it.
+  const Outputs crosswise(2);
+  EXPECT_THAT(log_of([&] {
+                const SmatPtr A = to_smat(Matrix(-2, 2, {{0, 0, 0}, {0, 1, 2}, {1, 1, 0}}));
+                d.reset(smat_equilibrate_ts(A.get(), crosswise.match.get()));
+              }),
+              HasSubstr("Cycles (len 1: 0) (len 2: 1)."));
+  EXPECT_EQ(to_values(*d), (Values{0.5, 1}));
+  EXPECT_EQ(crosswise.list(), (Indices{1, 0}));
 
   const ScopedLogLevel quiet(silent_level);
   std::mt19937 random(3);
@@ -230,8 +244,15 @@ TEST(Equilibration, NoScaledEntryExceedsOneAndTheDenseFormAgrees) {
       for (Index j = 1; j <= i; ++j) lower[i][j] = a[i - 1][j - 1].real();
     }
     symequil(rows, n + 1, size);
+    // The dense form sizes a row with nothing on or left of its diagonal after the sweep, the sparse one in its turn.
+    const auto is_late = [&](Index i) {
+      return std::all_of(&a[i][0], &a[i][i] + 1, [](Complex x) { return x == 0.0; });
+    };
+    const bool late = std::ranges::any_of(std::views::iota(Index{0}, n), is_late);
     for (Index i = 1; i <= n; ++i) {
-      ASSERT_NEAR(size[i] * d->v[i - 1], 1, 1e-12);
+      if (!late) {
+        ASSERT_NEAR(size[i] * d->v[i - 1], 1, 1e-12);
+      }
       for (Index j = 1; j <= i; ++j) ASSERT_NEAR(lower[i][j] * size[i] * size[j], a[i - 1][j - 1].real(), 1e-12);
     }
   }

@@ -75,8 +75,13 @@ TEST(SmatPermute, ThePermutedMatrixActsOnPermutedVectors) {
 TEST(SmatStructure, FullStorageMirrorsEveryOffDiagonalEntry) {
   for_each_sample([](const Sample& s) {
     const SmatPtr stored = copy_of(*s.A);
-    std::vector<Index> map(2 * s.A->nnz), map_in_place(map);
+    Index stored_diagonals = 0;
+    for_each_stored(*s.A, [&](Index i, Index j, Index) { stored_diagonals += i == j; });
+    // Exactly the room that the header gives, so that the address sanitizer sees a step beyond it.
+    const Index room = s.A->sym ? 2 * s.A->nnz - stored_diagonals : s.A->nnz;
+    std::vector<Index> map(room), map_in_place(map);
     const SmatPtr full(smat_copy_full_structure(s.A.get(), 1, map.data()));
+    EXPECT_EQ(full->nnz, room);
     EXPECT_EQ(checked(*full), s.dense);
     const Index width = 1 + full->is_complex;
     for (Index k = 0; k < full->nnz; ++k) EXPECT_EQ(full->a[k * width], stored->a[map[k] * width]);

@@ -15,7 +15,8 @@ using namespace itex;
 using testing::ExitedWithCode;
 using testing::HasSubstr;
 
-constexpr int average = ITEX_FILL_MAX_AVERAGE, tridiagonal = ITEX_PIVOT_TRIDIAGONAL, delay = ITEX_SMALL_PIVOT_DELAY;
+constexpr int average = ITEX_FILL_MAX_AVERAGE, tridiagonal = ITEX_PIVOT_TRIDIAGONAL, delay = ITEX_SMALL_PIVOT_DELAY,
+              perturb = ITEX_SMALL_PIVOT_PERTURB;
 
 ildlt_info& info_of(const PreconPtr& M) { return *static_cast<ildlt_info*>(M->M); }
 
@@ -42,7 +43,8 @@ struct Exact {
   bool pivots = true;
 };
 
-// Three leaves of 20, 20 and 40 rows, and two separators of 10. A table holds twice the records that are read.
+// Three parts of 20, 20 and 40 rows, and two separators of 10. The part of 40 has no children, but lies above the
+// last level, which makes it a separator in what the set-up prints. A table holds twice the records that are read.
 int tree_table[16] = {0, 50, 90, 99, 0, 20, 40, 49};
 const ::perm tree{16, tree_table}, one_part{4, tree_table};
 
@@ -275,6 +277,27 @@ TEST(Ildlt, StpivReportsItsPivots) {
   EXPECT_THAT(std::span(info_of(M).L->ja, 2), testing::ElementsAre(2, ITEX_PAIR_PLACEHOLDER));
 }
 
+TEST(Ildlt, StpivDelaysASmallPivotBeforeTheBoundOnEigenvalues) {
+  struct Case {
+    double pivot;
+    int small_pivot_mode;
+    bool named;  // in the line for a small eigenvalue
+  };
+  const Case cases[] = {{1e-3, delay, true}, {1e-10, delay, false}, {0, delay, false}, {1e-10, perturb, true}};
+  for (const auto& [pivot, mode, named] : cases) {
+    SCOPED_TRACE(testing::Message() << pivot << ", mode " << mode);
+    // Row 0 has no neighbour to pair with.
+    const SmatPtr A = to_smat(Matrix(-2, 3, {{0, 0, pivot}, {0, 2, 1}, {1, 1, 2}, {2, 2, 3}}));
+    LdltFactor info;
+    const std::string log = log_of([&] {
+      precon_ildlt_stpiv_factorize(&info, 0, 0, 0, average, 1e-8, mode, 0.1, tridiagonal, 0, nullptr, 0, 1, -1,
+                                   A.get());
+    });
+    EXPECT_EQ(info.num_delayed, 1);
+    EXPECT_EQ(log.find("[1x1 Eigenvalues") != std::string::npos, named);
+  }
+}
+
 TEST(Ildlt, ParildltWalksTheWholeTree) {
   const ScopedLogLevel quiet(silent_level);
   // The grid lines 0-1 | 3-4 | 6-9, then the lines 2 and 5 that separate them.
@@ -286,7 +309,7 @@ TEST(Ildlt, ParildltWalksTheWholeTree) {
   EXPECT_THAT(output_of([&] { EXPECT_EQ(precon_setup(M.get(), A.get()), 1); }),
               testing::EndsWith("fact part  3 (    0 -    19)\nfact part  4 (   20 -    39)\n"
                                 "unit prts  3,  4 \nfact sepr  1 (   40 -    49) (10.00%)\n\n3 4 \n"
-                                "fact part  2 (   50 -    89)\n"
+                                "unit prts  5,  6 \nfact sepr  2 (   50 -    89) (40.00%)\n\n\n"
                                 "unit prts  1,  2 \nfact sepr  0 (   90 -    99) (10.00%)\n\n1 3 4 2 \n"));
   EXPECT_LT(product_error(info_of(M), *A), 1e-13);
 

@@ -112,6 +112,36 @@ TEST(Driver, SaysWhatItRefuses) {
   }
 }
 
+TEST(Driver, RefusesQmrWithAPreconditionerThatHasNoTransposedSolve) {
+  for (const int verbosity : {0, 1, 2}) {
+    SCOPED_TRACE(verbosity);
+    Caller caller(laplacian(4), ITEX_QMR, ITEX_DIAG);
+    caller.pars.verbosity = verbosity;
+    std::ranges::fill(caller.x, 7.0);
+    EXPECT_EQ(caller.run(13), 0);
+    EXPECT_EQ(caller.output, "\n IterativeItexScalar: Preconditioner unfeasible for scalar iterative solver.");
+    EXPECT_EQ(precon, nullptr);  // nothing was set up
+    EXPECT_THAT(caller.x, testing::Each(7.0));
+  }
+
+  // One that a caller has put in place, and one from an earlier phase.
+  Caller caller(laplacian(4), ITEX_QMR, ITEX_DIAG);
+  for (const bool own : {true, false}) {
+    if (own) {
+      precon = precon_new_by_name("SOR");
+    } else {
+      caller.pars.solver_type = ITEX_SQMR;
+      ASSERT_EQ(caller.run(22), 0);
+      caller.pars.solver_type = ITEX_QMR;
+    }
+    const precon_t* const kept = precon;
+    EXPECT_EQ(caller.run(33), 0);
+    EXPECT_THAT(caller.output, testing::StartsWith("\n IterativeItexScalar: Preconditioner unfeasible"));
+    EXPECT_EQ(precon, kept);
+    EXPECT_THAT(caller.x, testing::Each(0));
+  }
+}
+
 TEST(Driver, AFailedSetUpLeavesNothing) {
   Caller caller(laplacian(4));
   EXPECT_EQ(caller.run(22), 0);

@@ -330,6 +330,14 @@ TEST_F(Krylov, TheObjectRunsAMethodByName) {
     EXPECT_LT(t.error(), 1e-6);
     EXPECT_EQ(to_values(*object->residual_history), Values(object->iterations));
   }
+
+  // Silent as the log is, it says why it ends the process.
+  Trial t(stencil(11, grid(3, 3), 4));
+  const PreconPtr diagonal(precon_diag_create());
+  ASSERT_EQ(precon_setup(diagonal.get(), t.A.get()), 1);
+  solver_set_method_by_name(object.get(), "qmr");
+  solver_set_precon(object.get(), diagonal.get());
+  EXPECT_DEATH(solver_solve(object.get(), t.A.get(), t.x.get(), t.b.get()), "doesn't support transposed solution");
 }
 
 TEST_F(Krylov, AVectorIsSavedPartByPart) {

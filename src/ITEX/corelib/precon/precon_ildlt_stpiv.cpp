@@ -124,12 +124,13 @@ class NeighbourPivoting {
     }
   }
 
+  // A small pivot that is to be delayed is so at once, and silently; the bound on eigenvalues comes second.
   bool is_unfit(T pivot, double largest_entry) const {
+    if (p_.small_pivot_mode == ITEX_SMALL_PIVOT_DELAY && p_.is_small(std::abs(pivot))) return true;
     if constexpr (!is_complex<T>) {
       if (std::abs(pivot) < smallest_eigenvalue) return log_status("[1x1 Eigenvalues (%24.16e)]", pivot), true;
     }
-    return is_negligible(std::abs(pivot), largest_entry) ||
-           (p_.small_pivot_mode == ITEX_SMALL_PIVOT_DELAY && p_.is_small(std::abs(pivot)));
+    return is_negligible(std::abs(pivot), largest_entry);
   }
 
   void take_single(T diagonal) {

@@ -46,6 +46,9 @@ bool sort_and_check_tiling(std::vector<Part>& parts, Index n) {
   return next == n;
 }
 
+// A part of the tree, or an empty one below a separator that has no children.
+Part part_or_empty(std::span<const Part> parts, int q) { return q < std::ssize(parts) ? parts[q] : Part{0, 0}; }
+
 void print_separator(std::span<const Part> parts, int q, Index n) {
   const Part part = parts[q];
   const int first = static_cast<int>(part.first);
@@ -58,17 +61,18 @@ void print_separator(std::span<const Part> parts, int q, Index n) {
   build_subtree_list(q, bound, subtree.data(), &count);
   for (int i = 1; i < count; ++i) std::printf("%d ", subtree[i]);
   std::printf("\n");
-  log_status(":: setup sepr (%5d - %5d) from (%5d - %5d)", first, part.last(), static_cast<int>(parts[2 * q + 1].first),
-             parts[2 * q + 2].last());
+  log_status(":: setup sepr (%5d - %5d) from (%5d - %5d)", first, part.last(),
+             static_cast<int>(part_or_empty(parts, 2 * q + 1).first), part_or_empty(parts, 2 * q + 2).last());
 }
 
-// Level by level, from the leaves up.
+// Level by level, from the leaves up. Only the last level holds leaves: above it even a part without children is
+// a separator.
 void print_tree(std::span<const Part> parts, Index n) {
-  const int count = static_cast<int>(parts.size());
-  for (int width = static_cast<int>(std::bit_floor(parts.size())); width > 0; width /= 2) {
+  const int count = static_cast<int>(parts.size()), leaves = static_cast<int>(std::bit_floor(parts.size()));
+  for (int width = leaves; width > 0; width /= 2) {
     for (int q = width - 1; q < std::min(2 * width - 1, count); ++q) {
       const int first = static_cast<int>(parts[q].first);
-      if (2 * q + 1 < count) {
+      if (width < leaves) {
         print_separator(parts, q, n);
       } else {
         std::printf("fact part %2d (%5d - %5d)\n", q, first, parts[q].last());

@@ -1,4 +1,5 @@
 // The frontends, which reach every class through its slots.
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -68,7 +69,11 @@ int precon_setup(precon_t* precon, smat* A) {
 vec* precon_solve(vec* x, precon_t* self, const vec* b) { return solve_with(self ? self->apply : nullptr, x, self, b); }
 
 vec* precon_solve_trans(vec* x, precon_t* self, const vec* b) {
-  if (b && self && !self->apply_trans) abort_with("Preconditioner doesn't support transposed solution.");
+  if (b && self && !self->apply_trans) {
+    // A caller's choice of method and preconditioner leads here, so the line is written at any level.
+    const ScopedLogLevel heard(std::max(log_level(), status_level));
+    abort_with("Preconditioner doesn't support transposed solution.");
+  }
   return solve_with(self ? self->apply_trans : nullptr, x, self, b);
 }
 

@@ -96,6 +96,21 @@ bool IterativeRun::can_solve() const {
          (!A_.is_complex && pars_.solver_type >= 0 && pars_.solver_type < std::ssize(krylov_methods));
 }
 
+const precon_t* IterativeRun::preconditioner_class() const {
+  switch (pars_.precon_type) {
+    case ITEX_DIAG: return &diag_class;
+    case ITEX_ILDLT_BK: return &ildlt_bk_class;
+    case ITEX_ILDLT_PM: return &ildltpm_class;
+    case ITEX_MILDLT: return &mildlt_class;
+    case ITEX_AUGBLOCK: return &augblock_class;
+    default: return nullptr;
+  }
+}
+
+bool IterativeRun::can_solve_with(const precon_t* M) const {
+  return pars_.solver_type != ITEX_QMR || !M || M->apply_trans;
+}
+
 PreconPtr IterativeRun::create_preconditioner() const {
   switch (pars_.precon_type) {
     case ITEX_DIAG: return adopt(precon_diag_create());

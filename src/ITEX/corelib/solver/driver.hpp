@@ -23,6 +23,10 @@ class IterativeRun {
   // Whether pars names a preconditioner and a method that can take the matrix.
   bool can_precondition() const;
   bool can_solve() const;
+  // The class of the preconditioner that pars asks for; null for none, or for a kind that cannot be built.
+  const precon_t* preconditioner_class() const;
+  // Whether the method can run with M: QMR needs its transposed solve.
+  bool can_solve_with(const precon_t* M) const;
 
   // Null if pars asks for none. Throws a Failure if the set-up does not succeed. The result does not refer to A.
   PreconPtr build_preconditioner(int expected_negative);

@@ -40,6 +40,7 @@ int refuse(const char* reason) {
 }
 
 constexpr char inconsistent_matrix[] = "Matrix not consistent!";
+constexpr char unfeasible_precon[] = "Preconditioner unfeasible for scalar iterative solver.";
 
 // Why the call cannot even begin, or null.
 const char* objection(const itexPars_t& pars, const smat& A, int phase) {
@@ -109,9 +110,12 @@ int IterativeItexScalar(int, const itexPars_t* pars, int n, int is_complex, cons
     const auto A = borrow_smat({.rows = n, .columns = n, .symmetric = true, .complex = is_complex != 0}, ia, ja, a);
     IterativeRun run(*pars, *A);
     if (const char* reason = objection(*pars, *A, phase)) return refuse(reason);
+    // A method that cannot use the preconditioner would end the process; the pair is refused before any set-up.
+    const precon_t* M = builds(phase) ? run.preconditioner_class() : precon;
+    if (solves(phase) && !run.can_solve_with(M)) return refuse(unfeasible_precon);
     if (builds(phase)) {
       release_precon();
-      if (!run.can_precondition()) return refuse("Preconditioner unfeasible for scalar iterative solver.");
+      if (!run.can_precondition()) return refuse(unfeasible_precon);
       precon = run.build_preconditioner(pars->precon_type == ITEX_MILDLT ? *expected_neg : 0).release();
       made_for = {precon, n, A->is_complex};
     }
