@@ -5,6 +5,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <limits>
+#include <span>
 #include <type_traits>
 
 namespace tessolv {
@@ -64,6 +66,42 @@ T divide(T a, T b) {
     return a / b;
   }
 }
+
+// Quotients x/d by one pivot d. Where d is a normal number they are products with 1/d, which are quicker; below that
+// 1/d can overflow although x/d is finite, and they are true quotients.
+template <class D>
+class Divisor {
+ public:
+  explicit Divisor(D d)
+      : d_(d),
+        by_reciprocal_(abs1(d) >= std::numeric_limits<RealOf<D>>::min()),
+        reciprocal_(by_reciprocal_ ? divide(D{1}, d) : D{}) {}
+
+  template <class X>
+  X quotient(X x) const {
+    if (by_reciprocal_) return x * reciprocal_;
+    if constexpr (is_complex<D>) {
+      return divide(x, d_);
+    } else {
+      return x / d_;
+    }
+  }
+
+  // x := x/d for each x
+  template <class X>
+  void divide_each(std::span<X> values) const {
+    if (by_reciprocal_) {
+      for (X& x : values) x *= reciprocal_;
+    } else {
+      for (X& x : values) x = quotient(x);
+    }
+  }
+
+ private:
+  D d_;
+  bool by_reciprocal_;
+  D reciprocal_;
+};
 
 // Turns a run-time flag into a type: calls body(Complex{}) or body(double{}).
 template <class Body>

@@ -1,6 +1,5 @@
 // LU of a dense block under three pivot searches.
 #include <algorithm>
-#include <limits>
 
 #include "dense/block_factor.hpp"
 #include "dense/perturbation.hpp"
@@ -20,11 +19,11 @@ template <Multipliers multipliers = Multipliers::by_reciprocal, class T>
 void eliminate(DenseView<T> a, Index k) {
   T* const l = a.column(k).data();
   const T pivot = l[k];
-  if (multipliers == Multipliers::by_reciprocal && abs1(pivot) >= std::numeric_limits<RealOf<T>>::min()) {
-    const T reciprocal = divide(T{1}, pivot);
-    for (Index i = k + 1; i < a.rows; ++i) l[i] *= reciprocal;
+  const std::span<T> below = a.column(k).subspan(k + 1);
+  if constexpr (multipliers == Multipliers::by_reciprocal) {
+    Divisor(pivot).divide_each(below);
   } else {
-    for (Index i = k + 1; i < a.rows; ++i) l[i] = divide(l[i], pivot);
+    for (T& x : below) x = divide(x, pivot);
   }
   for (Index j = k + 1; j < a.columns; ++j) {
     T* const column = a.column(j).data();

@@ -121,9 +121,9 @@ class BunchKaufman {
   void eliminate_single(Index k) {
     const auto d = d_.diagonal(k);
     if constexpr (!is_complex<T>) ++(d < 0 ? counts_.nnegpiv : counts_.npospiv);
-    const auto reciprocal = divide(decltype(d){1}, d);
+    const Divisor pivot(d);
     for (Index j = k + 1; j < n_; ++j) {
-      const T multiplier = a_(j, k) * reciprocal;
+      const T multiplier = pivot.quotient(a_(j, k));
       subtract_column(a_, j, k, conj_if<hermitian>(multiplier));
       a_(j, k) = multiplier;
     }

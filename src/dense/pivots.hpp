@@ -130,15 +130,11 @@ struct BlockDiagonal {
 
   // B := B·op(D)⁻¹, with op plain or transpose. The latter solves with D for right-hand sides held as rows.
   void solve_right(DenseView<T> b, Op op = Op::plain) const {
-    for_each(
-        [&](Index k, auto d) {
-          const auto reciprocal = divide(decltype(d){1}, d);
-          for (T& x : b.column(k)) x *= reciprocal;
-        },
-        [&](Index k, const Pivot2x2<T>& d) {
-          const Solver2x2<T> solve(op == Op::plain ? d.transposed() : d);
-          for (Index i = 0; i < b.rows; ++i) solve(b(i, k), b(i, k + 1));
-        });
+    for_each([&](Index k, auto d) { Divisor(d).divide_each(b.column(k)); },
+             [&](Index k, const Pivot2x2<T>& d) {
+               const Solver2x2<T> solve(op == Op::plain ? d.transposed() : d);
+               for (Index i = 0; i < b.rows; ++i) solve(b(i, k), b(i, k + 1));
+             });
   }
 
   // W := B·D

@@ -72,9 +72,13 @@ class PreconditionedSystem {
   void residual(T* to) const { form_residual(matrix, context.options, nb, x, b, to, Magnitude::parts); }
   void precondition(const T* from, T* to) const { solve_tessolv_(context, nb, from, to); }
 
+  bool is_zero(Index k, const T* v) const {
+    return std::all_of(v + k * n, v + (k + 1) * n, [](T value) { return value == T{}; });
+  }
+
   // Freezes the columns in which `r` is zero.
   void freeze_solved(const T* r) {
-    for (Index k = 0; k < nb; ++k) live[k] = std::any_of(r + k * n, r + (k + 1) * n, [](T v) { return v != T{}; });
+    for (Index k = 0; k < nb; ++k) live[k] = !is_zero(k, r);
   }
 
   // max ‖v_k‖ / ‖x0_k‖ over the live columns; not a number if any of them is not.
@@ -261,7 +265,7 @@ class Cgs : PreconditionedSystem<T> {
   std::vector<Column> columns_;
 };
 
-// Preconditioned conjugate gradients. Its count starts at 1, and is 0 if no column has any residual left.
+// Preconditioned conjugate gradients. Its count starts at 1, and is 0 if every column ends with no residual at all.
 class Cg : PreconditionedSystem<double> {
  public:
   Cg(const SolveContext& context, const InputMatrix& matrix, const IterationSettings& settings, Index nb,
@@ -282,10 +286,11 @@ class Cg : PreconditionedSystem<double> {
       cgstep1_();
       multiply(p_, q_);
       if (const Verdict breakdown = cgstep2_()) return {*breakdown, count};
-      count = std::find(live.begin(), live.end(), true) == live.end() ? 0 : count + 1;
+      const bool finished = std::find(live.begin(), live.end(), true) == live.end();
+      count = finished && !residual_left_ ? 0 : count + 1;
       const double mu = measure(z_);
       trace("(' cg-iteration:',f4.0,e12.3)", {1.0 * count, mu});
-      if (count == 0) return {Code::converged, 0};
+      if (finished) return {Code::converged, count};
       if (const Verdict verdict = tests(mu, count, count >= settings.checkpoint)) return {*verdict, count};
     }
   }
@@ -307,6 +312,7 @@ class Cg : PreconditionedSystem<double> {
       const double curvature = dot(threads, n, p_ + k * n, q_ + k * n);
       if (100 * cg_epsilon * std::abs(rho_[k]) >= std::abs(curvature)) {
         if (!is_solved(k, z_)) return Code::alpha_too_large;
+        residual_left_ = residual_left_ || !is_zero(k, r_);
         freeze(k, {r_, p_});
       } else {
         const double alpha = rho_[k] / curvature;
@@ -322,6 +328,7 @@ class Cg : PreconditionedSystem<double> {
   double* const p_ = block(2);
   double* const q_ = block(3);  // A·p
   std::vector<double> rho_;
+  bool residual_left_ = false;  // in a column that a breakdown froze
 };
 
 IterationResult c_pre_cgs_tessolv_(const SolveContext& context, const InputMatrix& matrix,

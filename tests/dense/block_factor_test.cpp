@@ -159,6 +159,15 @@ TEST(BunchKaufman, SinglePrecisionHasAFloorAndRefusesAZeroPivot) {
   EXPECT_EQ((Block<float>{3, 3, {0, 1e-23F, 0, 0, 1, 1, 0, 0, 3}}.sytf2().ipiv[0]), 2);
 }
 
+// 1/a(0, 0) overflows, but the multiplier is an ordinary number.
+TEST(BunchKaufman, DividesByAPivotWhoseReciprocalOverflows) {
+  const double d = 1e-310, c = 1e-315;
+  EXPECT_EQ((Block<double>{2, 2, {d, c, c, 1}}.sytf2().values[1]), c / d);
+  EXPECT_EQ((Block<float>{2, 2, {1e-40F, 1e-42F, 1e-42F, 1}}.sytf2().values[1]), 1e-42F / 1e-40F);
+  for (const bool hermitian : {false, true})
+    EXPECT_EQ((Block<Complex>{2, 2, {d, Complex(0, c), 0, 1}}.sytf2(hermitian).values[1]), Complex(0, c / d));
+}
+
 TEST(BunchKaufman, ComplexBlocksPerturbInTheirOwnWays) {
   const double eps = 1.0 / 1024;
   EXPECT_THAT((Block<Complex>{2, 2, {-eps / 2, eps / 4, 0, 1}, eps}.sytf2().values),

@@ -4,6 +4,7 @@
 
 #include "dense/block_factor.hpp"
 #include "factor/factored.hpp"
+#include "tessolv/kernels/solve.h"
 #include "tessolv/kernels/supernodal.h"
 
 namespace tessolv::test {
@@ -98,6 +99,14 @@ struct CallersArrays {
                         lmap.data(), scale.data(), luperm.data(), first.data(), first.data(), nullptr, &scaled);
     return error;
   }
+
+  // Solves in place with the factor, its supernodes in one range.
+  void solve(int diagonal_pivoting, std::vector<double>& b) const {
+    const int ddist[] = {1, nsuper, nsuper + 1, nsuper}, npart = 1, solpart = 0;
+    blkldlslvs1ooc1_tessolv_(nullptr, nullptr, nullptr, nullptr, &nsuper, nullptr, xsuper.data(), xlindx.data(),
+                             lindx.data(), xlnz.data(), lnz.data(), pivot.data(), b.data(), nullptr, nullptr, nullptr,
+                             nullptr, nullptr, &diagonal_pivoting, &npart, ddist, nullptr, &solpart, nullptr);
+  }
 };
 
 TEST(SignedPointers, GiveTheFactorInLapacksForm) {
@@ -123,6 +132,16 @@ TEST(SignedPointers, GiveTheFactorInLapacksForm) {
     for (Index s = 0; s < supernodes.count() && bunch_kaufman; ++s)
       to_triangular_form<false>(values.panel(supernodes, s), f.factor.pivots(supernodes, s));
     EXPECT_LT(f.product_error(), 1e-11);
+
+    // The arrays hold the factor of 4·PᵀAP.
+    const Values x = random_values(matrix.n, false);
+    Values callers_x(matrix.n);
+    for (Index j = 0; j < matrix.n; ++j) callers_x[f.analysis.perm[j]] = x[j];
+    const Values product = matrix.times(callers_x);
+    std::vector<double> b(matrix.n);
+    for (Index i = 0; i < matrix.n; ++i) b[i] = 4 * product[f.analysis.perm[i]].real();
+    arrays.solve(!bunch_kaufman, b);
+    EXPECT_LT(distance(Values(b.begin(), b.end()), x), 1e-11);
   }
 }
 

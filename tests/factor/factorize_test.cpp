@@ -111,6 +111,33 @@ TEST(Factorize, PerturbsOrFailsAsTheTypeDemands) {
   }
 }
 
+// 1/d overflows, but L31 = c/d = 1e10 is an ordinary number. A single-precision d keeps few digits, which refinement
+// has to make up.
+TEST(Factorize, APivotWhoseReciprocalOverflowsStillDivides) {
+  const Complex i(0, 1);
+  const struct {
+    int type;
+    bool single;
+    double d;
+    Complex c;
+    double accuracy;
+  } cases[] = {{-2, false, 1e-310, 1e-300, 1e-15},
+               {-2, true, 1e-40, 1e-30, 1e-9},
+               {-4, false, 1e-310, 1e-300 * i, 1e-15},
+               {6, false, 1e-310, 1e-300 * i, 1e-15}};
+  for (const auto& [type, single, d, c, accuracy] : cases) {
+    for (const bool bunch_kaufman : {false, true}) {
+      SCOPED_TRACE(name({type, bunch_kaufman, single}));
+      const Matrix matrix(type, 3, {{0, 0, d}, {0, 2, c}, {1, 1, 1}, {1, 2, 0.5}, {2, 2, 1}});
+      Solver solver(matrix, {{10, 0}, {11, 0}, {13, 0}, {21, bunch_kaufman}, {29, single}});
+      solver.set_rhs({0, 1, 1, 0, 2, 2});  // two sides go through the other kernels of the solve
+      ASSERT_EQ(solver.run(13), 0);
+      const Values x = solver.solution(), first{-c / d * (2.0 / 3), 2.0 / 3, 2.0 / 3};
+      for (Index k = 0; k < 6; ++k) EXPECT_LT(std::abs(x[k] / (first[k % 3] * (k < 3 ? 1.0 : 2.0)) - 1.0), accuracy);
+    }
+  }
+}
+
 // The last unknown stands alone with a zero pivot, which the threshold replaces.
 TEST(Factorize, ThresholdFollowsTheLargestEntryOffTheDiagonal) {
   const struct {

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "base/failure.hpp"
 #include "support/solver.hpp"
+#include "tessolv/kernels/solve.h"
 
 namespace {
 
@@ -145,6 +147,30 @@ TEST_P(FailedAllocation, IsAnErrorThatLeaksNothing) {
 
 INSTANTIATE_TEST_SUITE_P(, FailedAllocation, testing::ValuesIn(cases),
                          [](const auto& info) { return info.param.name; });
+
+// The exported L·D·Lᵀ solve works in the caller's arrays alone, so no shortage can stop it. Its factor has a 2×2 pivot
+// and a row below it, and the solution is (1, 2, 3).
+TEST(CallersLdlt, NeedsNoMemory) {
+  const int nsuper = 2, xsuper[] = {1, 3, 4}, xlindx[] = {1, 4, 5}, lindx[] = {1, 2, 3, 3}, xlnz[] = {1, 4, 7, 8},
+            pivot[] = {-2, -2, 1}, diagpiv = 0, npart = 1, ddist[] = {1, 1, 2, 2}, solpart = 0;
+  const double lnz[] = {0, 1, 1, 99, 0, 2, 5};
+  const float lnz32[] = {0, 1, 1, 99, 0, 2, 5};
+  std::vector<double> x{8, 4, 31};
+  std::vector<float> x32{8, 4, 31};
+  refused = false;
+  shortage_lasts = true;
+  granted = 0;
+  blkldlslvs1ooc1_tessolv_(nullptr, nullptr, nullptr, nullptr, &nsuper, nullptr, xsuper, xlindx, lindx, xlnz, lnz,
+                           pivot, x.data(), nullptr, nullptr, nullptr, nullptr, nullptr, &diagpiv, &npart, ddist,
+                           nullptr, &solpart, nullptr);
+  blkldlslvs1ooc1_32tessolv_(nullptr, nullptr, nullptr, nullptr, &nsuper, nullptr, xsuper, xlindx, lindx, xlnz, lnz32,
+                             pivot, x32.data(), nullptr, nullptr, nullptr, nullptr, nullptr, &diagpiv, &npart, ddist,
+                             nullptr, &solpart, nullptr);
+  granted = never;
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(x, (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(x32, (std::vector<float>{1, 2, 3}));
+}
 
 }  // namespace
 }  // namespace tessolv::test

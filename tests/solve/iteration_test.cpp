@@ -154,6 +154,30 @@ TEST(Iteration, SurvivesTheBreakdownsOfASolvedOrOrthogonalResidual) {
   }
 }
 
+// A breakdown freezes a column that has come close enough, and a count of 0 says that no residual was left. In the
+// first case a step made r exactly zero. In the second, M = diag(0.2525, 4) gives x0 = (3.96, 1), r = (0, 0.04) and
+// z = M⁻¹·r = (0, 0.01), with (z, A·z) = 0 for A = [0 1; 1 0]: z is within 10% of x0, but r is not zero.
+TEST(Iteration, CountsNoStepsOnlyWhenNoResidualIsLeft) {
+  const struct {
+    Values factorized, solved, b;  // two upper triangles, and b
+    int count;
+  } cases[] = {
+      {{4, 2, 5}, {8, 4, 10}, {6, 7}, 0},
+      {{0.2525, 0, 4}, {0, 1, 0}, {1, 4}, 2},
+  };
+  const auto matrix = [](const Values& upper) {
+    return Matrix(2, 2, {{0, 0, upper[0]}, {0, 1, upper[1]}, {1, 1, upper[2]}});
+  };
+  for (const auto& [factorized, solved, b, count] : cases) {
+    Solver solver(matrix(factorized), {{4, -12}});  // CG to 0.1
+    solver.set_rhs(b);
+    ASSERT_EQ(solver.run(12), 0);
+    solver.matrix = matrix(solved);
+    EXPECT_EQ(solver.run(33), 0);
+    EXPECT_EQ(solver.iparam(20), count);
+  }
+}
+
 TEST(Iteration, ReportsWhatItCannotSolve) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {

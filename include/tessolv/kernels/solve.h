@@ -51,12 +51,13 @@ TESSOLV_API void c_luspxmt_tessolv_(const int* k, const int* m, double* x, const
 
 /* ---- L D L^T ----
  *
- * Solves in place for one right-hand side, on the calling thread. Supernode s has the columns from xsuper(s) and the
- * rows from lindx(xlindx(s)), and column j starts at lnz(|xlnz(j)|); a supernode whose first pointer is negative has
- * columns of length xlnz(j + 1) - 1. pivot holds the interchanges of each diagonal block, counted within it. With
- * diagpiv = 0 the blocks are as dsytf2_tessolv_ leaves them; otherwise all pivots are 1 x 1 and the interchanges come
- * before the whole triangle. The backward half includes D. The forward half takes the npart ranges of supernodes in
- * ddist from the last to the first, then the supernodes between them, and then the final range of ddist. */
+ * Solves in place for one right-hand side, on the calling thread, and allocates nothing. Supernode s has the columns
+ * from xsuper(s) and the rows from lindx(xlindx(s)), and column j starts at lnz(|xlnz(j)|); a supernode whose first
+ * pointer is negative has columns of length xlnz(j + 1) - 1. pivot holds the interchanges of each diagonal block,
+ * counted within it. With diagpiv = 0 the blocks are as dsytf2_tessolv_ leaves them; otherwise all pivots are 1 x 1 and
+ * the interchanges come before the whole triangle. The backward half includes D. The forward half takes the npart
+ * ranges of supernodes in ddist from the last to the first, then the supernodes between them, and then the final range
+ * of ddist. */
 TESSOLV_API void blkldlslvs1ooc1_tessolv_(const int*, const int*, const int*, const int*, const int* nsuper, const int*,
                                           const int* xsuper, const int* xlindx, const int* lindx, const int* xlnz,
                                           const double* lnz, const int* pivot, double* rhs, double*, const int*,
