@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include "tessolv.h"
+#include "tridiagonal.h"
 
 enum { N = 200 };
 
@@ -16,17 +17,9 @@ int main(void) {
   static int ia[N + 1], ja[2 * N];
   static double a[2 * N], b[N], x[N];
   void* handle[64];
-  int iparam[64], type = -2, n = N, one = 1, silent = 0, solve = 13, release = -1, error, entries = 0;
+  int iparam[64], type = -2, n = N, one = 1, silent = 0, solve = 13, release = -1, error;
 
-  for (int i = 0; i < N; ++i) {
-    ia[i] = entries + 1;
-    for (int j = i; j <= i + 1 && j < N; ++j, ++entries) {
-      ja[entries] = j + 1;
-      a[entries] = j == i ? 3 : -1;
-    }
-    b[i] = i == 0 || i == N - 1 ? 2 : 1;
-  }
-  ia[N] = entries + 1;
+  tridiagonal_problem(N, ia, ja, a, b);
 
   tessolvinit_(handle, &type, iparam);
   iparam[38] = 10; /* rows below which no level is made */

@@ -4,7 +4,7 @@
 # usage: callers.sh BUILD_DIR ITERATIVE "TARGET_FLAGS" "EMULATOR" COMPILER... (C compilers; a name with ++ is C++,
 #        one with fortran Fortran)
 set -euo pipefail
-here=$(cd "$(dirname "$0")/callers" && pwd)
+here=$(cd "$(dirname "$0")/callers" && pwd) support=$(cd "$(dirname "$0")/../support" && pwd)
 build=$1 iterative=$2 target=($3) emulator=($4)
 shift 4
 work=$build/callers
@@ -27,7 +27,7 @@ for compiler in "$@"; do
     built=$((built + 1))
     # shellcheck disable=SC2086 # the model is a list of flags
     if ! output=$("$compiler" "${target[@]}" $model -O1 -Wall -DCALLER_ITERATIVE="$iterative" -I"$work/prefix/include" \
-                  "${source[@]}" -L"$lib" -Wl,-rpath,"$lib" -l"${library#lib}" -lm -o "$program" 2>&1) ||
+                  -I"$support" "${source[@]}" -L"$lib" -Wl,-rpath,"$lib" -l"${library#lib}" -lm -o "$program" 2>&1) ||
        [ -n "$output" ]; then
       printf '%s: the build said\n%s\n' "$name" "$output"
       failed=$((failed + 1))

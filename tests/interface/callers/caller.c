@@ -9,6 +9,8 @@
 #include <tessolv/kernels.h>
 #if CALLER_ITERATIVE
 #include <tessolv/itex.h>
+
+#include "tridiagonal.h"
 #endif
 
 static int failures = 0;
@@ -29,20 +31,6 @@ static void free_list_ends_at_our_dummy(void) {
 enum { N = 200 };
 static int ia[N + 1], ja[2 * N];
 static double a[2 * N], b[N], x[N];
-
-/* The upper triangle of tridiag(-1, 3, -1), counted from 1, and a right-hand side for x = 1. */
-static void make_problem(void) {
-  int entries = 0;
-  for (int i = 0; i < N; ++i) {
-    ia[i] = entries + 1;
-    for (int j = i; j <= i + 1 && j < N; ++j, ++entries) {
-      ja[entries] = j + 1;
-      a[entries] = j == i ? 3 : -1;
-    }
-    b[i] = i == 0 || i == N - 1 ? 2 : 1;
-  }
-  ia[N] = entries + 1;
-}
 
 /* tessolv_ leaves copies of its parameters and results of the iterative path in itexPars and itexInfo. */
 static void records_of_the_iterative_path(void) {
@@ -101,7 +89,7 @@ static void class_tables(void) {
 int main(void) {
   free_list_ends_at_our_dummy();
 #if CALLER_ITERATIVE
-  make_problem();
+  tridiagonal_problem(N, ia, ja, a, b);
   records_of_the_iterative_path();
   preconditioner_of_the_scalar_driver();
   class_tables();
