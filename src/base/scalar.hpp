@@ -67,15 +67,20 @@ T divide(T a, T b) {
   }
 }
 
-// Quotients x/d by one pivot d. Where d is a normal number they are products with 1/d, which are quicker; below that
-// 1/d can overflow although x/d is finite, and they are true quotients.
+// Whether x/d may be taken as x·(1/d), as it may where d is a normal number. Below that 1/d can overflow although x/d
+// is an ordinary number.
+template <class D>
+bool reciprocal_is_safe(D d) {
+  return abs1(d) >= std::numeric_limits<RealOf<D>>::min();
+}
+
+// Quotients x/d by one pivot d: products with 1/d, which are quicker, where the reciprocal is safe, and otherwise true
+// quotients.
 template <class D>
 class Divisor {
  public:
   explicit Divisor(D d)
-      : d_(d),
-        by_reciprocal_(abs1(d) >= std::numeric_limits<RealOf<D>>::min()),
-        reciprocal_(by_reciprocal_ ? divide(D{1}, d) : D{}) {}
+      : d_(d), by_reciprocal_(reciprocal_is_safe(d)), reciprocal_(by_reciprocal_ ? divide(D{1}, d) : D{}) {}
 
   template <class X>
   X quotient(X x) const {

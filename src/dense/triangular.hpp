@@ -6,12 +6,22 @@
 
 namespace tessolv {
 
+// Whether the quotients by every diagonal entry of A may be products with its reciprocal.
+template <class T>
+bool reciprocals_are_safe(DenseView<const T> a) {
+  for (Index j = 0; j < a.columns; ++j)
+    if (!reciprocal_is_safe(a(j, j))) return false;
+  return true;
+}
+
 // B := B · op(A)⁻¹, where op(A) is upper triangular: A's upper triangle if op is plain, and otherwise its lower one.
 template <Op op, Diagonal diagonal, class T>
 void solve_from_right(ConstView<T> a, DenseView<T> b) {
-  // Tiny solves stay out of BLAS: its buffer lock serialises concurrent calls.
+  // Tiny solves stay out of BLAS: its buffer lock serialises concurrent calls. So do those by a diagonal with an entry
+  // whose reciprocal is not safe, as BLAS may multiply by the reciprocals.
   constexpr Offset small_solve = 8192;
-  if (Offset{b.rows} * b.columns * b.columns > small_solve && b.columns > 2)
+  if (Offset{b.rows} * b.columns * b.columns > small_solve && b.columns > 2 &&
+      (diagonal == Diagonal::unit || reciprocals_are_safe(a)))
     return trsm(Side::right, op == Op::plain ? Triangle::upper : Triangle::lower, op, a, b, diagonal);
 
   const auto entry = [&](Index k, Index j) { return op == Op::plain ? a(k, j) : conj_if<op == Op::adjoint>(a(j, k)); };
@@ -22,10 +32,7 @@ void solve_from_right(ConstView<T> a, DenseView<T> b) {
       const T weight = entry(k, j);
       for (Index i = 0; i < b.rows; ++i) x[i] -= solved[i] * weight;
     }
-    if constexpr (diagonal == Diagonal::stored) {
-      const T reciprocal = divide(T{1}, entry(j, j));
-      for (Index i = 0; i < b.rows; ++i) x[i] *= reciprocal;
-    }
+    if constexpr (diagonal == Diagonal::stored) Divisor(entry(j, j)).divide_each(b.column(j));
   }
 }
 

@@ -3,6 +3,7 @@
 #include "solve/panel_kernels.hpp"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 namespace tessolv {
@@ -256,8 +257,12 @@ struct ManySides {
         tiles<1>(
             left, x.count, [=](int) { return row; }, unknown, [](Index) {});
       if (t.unit) continue;
-      const T diagonal = left.first[i * t.across];
-      scale(row, x.count, divide(T{1}, t.conjugate ? conj_if(diagonal) : diagonal));
+      const T diagonal = left.first[i * t.across], pivot = t.conjugate ? conj_if(diagonal) : diagonal;
+      if (reciprocal_is_safe(pivot)) {  // Divisor's rule, with the products in vectors
+        scale(row, x.count, divide(T{1}, pivot));
+      } else {
+        Divisor(pivot).divide_each(std::span(row, static_cast<std::size_t>(x.count)));
+      }
     }
   }
 

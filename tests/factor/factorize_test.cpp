@@ -111,8 +111,30 @@ TEST(Factorize, PerturbsOrFailsAsTheTypeDemands) {
   }
 }
 
-// 1/d overflows, but L31 = c/d = 1e10 is an ordinary number. A single-precision d keeps few digits, which refinement
-// has to make up.
+// d at (0, 0), c at (0, n−1) and (n−1, 0), 1/2 at (l, n−1) and (n−1, l), and 1 on the rest of the diagonal. The
+// unknowns form two leaves of l, from 0 and from l, and a separator of the rest. Every other entry within a leaf,
+// within the separator and between a leaf and the separator is a stored zero, so that in the order as it stands the
+// first leaf is one supernode, with the separator's rows below it.
+Matrix split_by_a_separator(int type, Index leaf, Index separator, double d, Complex c) {
+  const Index n = 2 * leaf + separator, last = n - 1;
+  std::vector<Triplet> entries{{0, 0, d}, {0, last, c}, {last, 0, c}, {leaf, last, 0.5}, {last, leaf, 0.5}};
+  const auto zeros = [&](Index row, Index column, Index height, Index width) {
+    for (Index i = row; i < row + height; ++i)
+      for (Index j = column; j < column + width; ++j) entries.push_back({i, j, 0.0});
+  };
+  for (const Index first : {Index{0}, leaf}) {
+    zeros(first, first, leaf, leaf);
+    zeros(first, 2 * leaf, leaf, separator);
+    zeros(2 * leaf, first, separator, leaf);
+  }
+  zeros(2 * leaf, 2 * leaf, separator, separator);
+  for (Index i = 1; i < n; ++i) entries.push_back({i, i, 1.0});
+  return {type, n, std::move(entries)};
+}
+
+// 1/d overflows, but L(n−1, 0) = c/d = 1e10 is an ordinary number. With b = (0, 1, …, 1), x(0) = −c/d · 2/3,
+// x(l) = x(n−1) = 2/3 and the rest are 1. A single-precision d keeps few digits, which refinement has to make up. The
+// wide leaf's panel is large enough for BLAS.
 TEST(Factorize, APivotWhoseReciprocalOverflowsStillDivides) {
   const Complex i(0, 1);
   const struct {
@@ -121,19 +143,33 @@ TEST(Factorize, APivotWhoseReciprocalOverflowsStillDivides) {
     double d;
     Complex c;
     double accuracy;
-  } cases[] = {{-2, false, 1e-310, 1e-300, 1e-15},
-               {-2, true, 1e-40, 1e-30, 1e-9},
-               {-4, false, 1e-310, 1e-300 * i, 1e-15},
-               {6, false, 1e-310, 1e-300 * i, 1e-15}};
+  } cases[] = {{-2, false, 1e-310, 1e-300, 1e-15},     {-2, true, 1e-40, 1e-30, 1e-9},
+               {-4, false, 1e-310, 1e-300 * i, 1e-15}, {6, false, 1e-310, 1e-300 * i, 1e-15},
+               {1, false, 1e-310, 1e-300, 1e-15},      {1, true, 1e-40, 1e-30, 1e-9},
+               {3, false, 1e-310, 1e-300 * i, 1e-15},  {11, false, 1e-310, 1e-300, 1e-15},
+               {13, false, 1e-310, 1e-300 * i, 1e-15}};
+  const std::pair<Index, Index> shapes[] = {{1, 1}, {20, 21}};  // leaf and separator
   for (const auto& [type, single, d, c, accuracy] : cases) {
     for (const bool bunch_kaufman : {false, true}) {
-      SCOPED_TRACE(name({type, bunch_kaufman, single}));
-      const Matrix matrix(type, 3, {{0, 0, d}, {0, 2, c}, {1, 1, 1}, {1, 2, 0.5}, {2, 2, 1}});
-      Solver solver(matrix, {{10, 0}, {11, 0}, {13, 0}, {21, bunch_kaufman}, {29, single}});
-      solver.set_rhs({0, 1, 1, 0, 2, 2});  // two sides go through the other kernels of the solve
-      ASSERT_EQ(solver.run(13), 0);
-      const Values x = solver.solution(), first{-c / d * (2.0 / 3), 2.0 / 3, 2.0 / 3};
-      for (Index k = 0; k < 6; ++k) EXPECT_LT(std::abs(x[k] / (first[k % 3] * (k < 3 ? 1.0 : 2.0)) - 1.0), accuracy);
+      if (!bunch_kaufman && !is_indefinite(MatrixType{type})) continue;  // a choice for the symmetric types only
+      for (const auto& [leaf, separator] : shapes) {
+        SCOPED_TRACE(name({type, bunch_kaufman, single}) + ", leaf " + std::to_string(leaf));
+        const Matrix matrix = split_by_a_separator(type, leaf, separator, d, c);
+        const Index n = matrix.n;
+        const auto solution = [&](Index row) -> Complex {
+          if (row == 0) return -c / d * (2.0 / 3);
+          return row == leaf || row == n - 1 ? 2.0 / 3 : 1.0;
+        };
+        Solver solver(matrix, {{5, 1}, {10, 0}, {11, 0}, {13, 0}, {21, bunch_kaufman}, {29, single}});
+        Values b;  // two sides, the second twice the first, go through the other kernels of the solve
+        for (const double side : {1.0, 2.0})
+          for (Index row = 0; row < n; ++row) b.push_back(row == 0 ? 0.0 : side);
+        solver.set_rhs(b);
+        ASSERT_EQ(solver.run(13), 0);
+        const Values x = solver.solution();
+        for (Index k = 0; k < 2 * n; ++k)
+          EXPECT_LT(std::abs(x[k] / (solution(k % n) * (k < n ? 1.0 : 2.0)) - 1.0), accuracy) << "x" << k;
+      }
     }
   }
 }
