@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
-#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -77,9 +76,8 @@ class Dissection {
         if (team.size() == 1 || child->graph.nvtxs() < smallest_task) {
           waiting.push_back(std::move(*child));
         } else {
-          team.spawn([this, &team, task = std::make_shared<Piece>(std::move(*child))] {
-            MlevelNestedDissection_tessolv(team, std::move(*task));
-          });
+          team.spawn(std::move(*child),
+                     [this, &team](Piece piece) { MlevelNestedDissection_tessolv(team, std::move(piece)); });
         }
       }
     }

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 #include <new>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "base/buffer.hpp"
+#include "base/tasks.hpp"
 
 namespace tessolv {
 namespace {
@@ -29,6 +33,46 @@ TEST(Team, AnExceptionReachesTheCallerWhoseSettingsAreKept) {
     };
     EXPECT_THROW(for_each_job(threads, 20, fail), std::bad_alloc);
     EXPECT_EQ(default_team(), before);
+  }
+}
+
+// Counts the objects that still own their share.
+class Counted {
+ public:
+  explicit Counted(std::atomic<int>& live) : live_(&live) { ++live; }
+  Counted(Counted&& other) noexcept : live_(std::exchange(other.live_, nullptr)) {}
+  Counted& operator=(Counted&&) = delete;
+  ~Counted() {
+    if (live_ != nullptr) --*live_;
+  }
+
+ private:
+  std::atomic<int>* live_;
+};
+
+TEST(Team, ATaskReleasesItsPayloadAlsoWhenAnExceptionSkipsIt) {
+  for (const int threads : {1, 4}) {
+    std::atomic<int> live = 0, ran = 0;
+    const auto root = [&](TaskTeam& team) {
+      team.spawn(Counted(live), [](Counted) { throw std::runtime_error("the first task fails"); });
+      for (int k = 0; k < 1000; ++k) team.spawn(Counted(live), [&ran](Counted) { ++ran; });
+    };
+    EXPECT_THROW(TaskTeam::run(threads, root), std::runtime_error);
+    EXPECT_EQ(live, 0);
+    EXPECT_LT(ran, 1000);
+  }
+}
+
+// Enough small tasks that the runtime hands the storage of ended ones on to new ones.
+TEST(Team, EveryTaskRunsOnceWithItsOwnPayload) {
+  for (const int threads : {1, 4}) {
+    std::vector<int> visits(2000);
+    TaskTeam::run(threads, [&](TaskTeam& team) {
+      for (int task = 0; task < 1000; ++task) {
+        team.spawn(task, [&](int first) { team.for_each(2, [&](int job) { ++visits[2 * first + job]; }); });
+      }
+    });
+    EXPECT_EQ(visits, std::vector<int>(2000, 1));
   }
 }
 

@@ -5,8 +5,11 @@
 
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cstdlib>
+#include <latch>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -162,6 +165,25 @@ TEST(NestedDissection, EverySchemeFindsGoodSeparators) {
   EXPECT_GT(entries_of_l(graph, order(default_entry, graph, 1, {1, 3, 1, 15}).perm), tolerable);  // without refinement
 }
 
+// Runs body(k) for every k < count, each on a new thread and all at once, and waits for them. The threads then sleep
+// until the process ends, because LLVM's OpenMP runtime (19.1, which the race build uses) cannot bear their end: a
+// thread that ends frees its task memory, though the threads of its teams still keep blocks of it for reuse, and the
+// next region in which one of them frees a task crashes. A few lines of OpenMP with no code of ours crash the same
+// way; GCC's runtime does not.
+template <class Body>
+void on_threads_that_stay(int count, Body body) {
+  const auto all_done = std::make_shared<std::latch>(count);
+  for (int k = 0; k < count; ++k) {
+    std::thread([done = all_done, &body, k]() mutable {
+      body(k);
+      done->count_down();
+      done.reset();
+      for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    }).detach();
+  }
+  all_done->wait();
+}
+
 TEST(NestedDissection, DependsOnTheGraphAlone) {
   const Pattern graph = lists_of(grid(230, 230));  // large enough for a contraction in several jobs
   std::srand(5), srand48(5);
@@ -171,10 +193,7 @@ TEST(NestedDissection, DependsOnTheGraphAlone) {
   const std::vector<Index> expected = gepmetis_tessolv_(graph.view(), 1, false, 1).iperm;
   for (const int threads : {3, 8}) EXPECT_EQ(gepmetis_tessolv_(graph.view(), threads, false, threads).iperm, expected);
   std::array<std::vector<int>, 4> found;
-  {
-    std::vector<std::jthread> callers;
-    for (auto& iperm : found) callers.emplace_back([&] { iperm = order(threaded_entry, graph, 64).iperm; });
-  }
+  on_threads_that_stay(4, [&](int k) { found[k] = order(threaded_entry, graph, 64).iperm; });
   EXPECT_THAT(found, Each(expected));
   EXPECT_EQ(std::pair(std::rand(), drand48()), next_random);
 }
