@@ -102,6 +102,8 @@ TEST(Driver, SaysWhatItRefuses) {
       {"Preconditioner unfeasible", 6, 13, [](Caller& c) { c.pars.precon_type = ITEX_ILDLT_BK; }},
       {"Solver type unfeasible", 2, 13, [](Caller& c) { c.pars.solver_type = 6; }},
       {"Solver type unfeasible", 6, 13, [](Caller& c) { c.pars.solver_type = ITEX_GMRES; }},
+      {"Solver type unfeasible", 6, 13,
+       [](Caller& c) { c.pars.solver_type = ITEX_QMR, c.pars.precon_type = ITEX_DIAG; }},
   };
   for (const Case& c : cases) {
     Caller caller(random_matrix(c.type, grid(4, 4)));

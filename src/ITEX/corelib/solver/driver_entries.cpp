@@ -110,9 +110,10 @@ int IterativeItexScalar(int, const itexPars_t* pars, int n, int is_complex, cons
     const auto A = borrow_smat({.rows = n, .columns = n, .symmetric = true, .complex = is_complex != 0}, ia, ja, a);
     IterativeRun run(*pars, *A);
     if (const char* reason = objection(*pars, *A, phase)) return refuse(reason);
-    // A method that cannot use the preconditioner would end the process; the pair is refused before any set-up.
+    // A method of this matrix that cannot use the preconditioner would end the process; the pair is refused before any
+    // set-up. A method that the matrix does not allow is refused in its turn, below.
     const precon_t* M = builds(phase) ? run.preconditioner_class() : precon;
-    if (solves(phase) && !run.can_solve_with(M)) return refuse(unfeasible_precon);
+    if (solves(phase) && run.can_solve() && !run.can_solve_with(M)) return refuse(unfeasible_precon);
     if (builds(phase)) {
       release_precon();
       if (!run.can_precondition()) return refuse(unfeasible_precon);
