@@ -13,12 +13,6 @@ struct Equilibration {
   std::vector<Index> null_rows;  // these have the factor 1
 };
 
-// When a row whose diagonal is 0 and which no earlier row reaches takes its largest entry to the right as its size.
-enum class LateRows {
-  in_turn,     // when the sweep comes to it, before any of those entries is divided
-  after_sweep  // at the end, from those entries as the sweep has divided them by their columns' sizes
-};
-
-Equilibration equilibrate_by_partners(CsrView<double> upper, LateRows late_rows);
+Equilibration equilibrate_by_partners(CsrView<double> upper);
 
 }  // namespace tessolv

@@ -44,7 +44,7 @@ void AUXLTSLV_smat_unsym_reordering_mps(const AUXLTSLV_smat* B, AUXLTSLV_perm* m
 
 void AUXLTSLV_smat_equilibrate_ts(const AUXLTSLV_smat* A, double* d) {
   require(AUXLTSLV_smat_check_diagonal(A), "A->ja[j] == i");
-  or_abort([&] { std::ranges::copy(equilibrate_by_partners(view_of(*A), LateRows::after_sweep).factors, d); });
+  or_abort([&] { std::ranges::copy(equilibrate_by_partners(view_of(*A)).factors, d); });
 }
 
 void adapt_symscaling_smaller(int m, int n, int start, double alpha, double* r, double* c, const AUXLTSLV_perm* pairing,

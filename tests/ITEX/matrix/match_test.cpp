@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 
 #include <random>
-#include <ranges>
 
 #include "ITEX/corelib/matrix/smat_match.hpp"
 #include "ITEX/support.hpp"
@@ -215,15 +214,15 @@ TEST(Equilibration, NoScaledEntryExceedsOneAndTheDenseFormAgrees) {
               }),
               HasSubstr("1 zero rows."));
   EXPECT_LT(distance(to_values(*d), {0.5, 1}), 1e-15);
-  // The same with zeros stored on the diagonal. Row 0, which no earlier row reaches, is sized by its own entry
-  // before row 1 divides it.
+  // The same with zeros stored on the diagonal. Row 1 takes its size 2 from row 0, which has none yet, and divides the
+  // entry to 1; only then does row 0, which has nothing on or left of its diagonal, take that 1 as its size.
   const Outputs crosswise(2);
   EXPECT_THAT(log_of([&] {
                 const SmatPtr A = to_smat(Matrix(-2, 2, {{0, 0, 0}, {0, 1, 2}, {1, 1, 0}}));
                 d.reset(smat_equilibrate_ts(A.get(), crosswise.match.get()));
               }),
               HasSubstr("Cycles (len 1: 0) (len 2: 1)."));
-  EXPECT_EQ(to_values(*d), (Values{0.5, 1}));
+  EXPECT_EQ(to_values(*d), (Values{1, 0.5}));
   EXPECT_EQ(crosswise.list(), (Indices{1, 0}));
 
   const ScopedLogLevel quiet(silent_level);
@@ -244,15 +243,8 @@ TEST(Equilibration, NoScaledEntryExceedsOneAndTheDenseFormAgrees) {
       for (Index j = 1; j <= i; ++j) lower[i][j] = a[i - 1][j - 1].real();
     }
     symequil(rows, n + 1, size);
-    // The dense form sizes a row with nothing on or left of its diagonal after the sweep, the sparse one in its turn.
-    const auto is_late = [&](Index i) {
-      return std::all_of(&a[i][0], &a[i][i] + 1, [](Complex x) { return x == 0.0; });
-    };
-    const bool late = std::ranges::any_of(std::views::iota(Index{0}, n), is_late);
     for (Index i = 1; i <= n; ++i) {
-      if (!late) {
-        ASSERT_NEAR(size[i] * d->v[i - 1], 1, 1e-12);
-      }
+      ASSERT_NEAR(size[i] * d->v[i - 1], 1, 1e-12);
       for (Index j = 1; j <= i; ++j) ASSERT_NEAR(lower[i][j] * size[i] * size[j], a[i - 1][j - 1].real(), 1e-12);
     }
   }

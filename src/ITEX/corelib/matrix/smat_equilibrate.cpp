@@ -93,7 +93,7 @@ vec* smat_equilibrate_ts(const smat* A, perm* pairing) {
   expect_symmetric(*A);
   for (Index i = 0; i < A->m; ++i) require(source, "A->ja[j] == i", find_entry(pattern(*A), i, i) != none);
   return hand_over([&] {
-    const Equilibration found = equilibrate_by_partners(RealView(*A).view(), LateRows::in_turn);
+    const Equilibration found = equilibrate_by_partners(RealView(*A).view());
     for (const Index row : found.null_rows) log_error("matrix has null row (%d).", row);
     if (pairing) pair_partners(found.partners, elements(*pairing));
     log_status("Equilibration took %f secs.", watch.seconds());
