@@ -39,11 +39,11 @@ static int solve_on_the_path(const smat* A) {
   tessolvinit_(handle, &type, iparam);
   iparam[48] = 1; /* the iterative path, with the settings with which docs/iterative.md suggests to start */
   iparam[39] = 4, iparam[40] = 1, iparam[41] = -2, iparam[43] = 50, iparam[46] = 1, iparam[44] = -2;
-  tessolv_(handle, &one, &one, &type, &phase, (int*)&n, a, ia, ja, NULL, &one, iparam, &silent, b, x, &error);
+  tessolv_(handle, &one, &one, &type, &phase, &n, a, ia, ja, NULL, &one, iparam, &silent, b, x, &error);
   printf("tessolv_'s iterative path: error %d, %d steps, relative residual %.1e\n", error, itexInfo.iterations,
          itexInfo.rel_residual);
   phase = -1; /* release */
-  tessolv_(handle, &one, &one, &type, &phase, (int*)&n, a, ia, ja, NULL, &one, iparam, &silent, b, x, &error);
+  tessolv_(handle, &one, &one, &type, &phase, &n, a, ia, ja, NULL, &one, iparam, &silent, b, x, &error);
   free(ia), free(ja), free(a), free(b), free(x);
   return error == 0 && itexInfo.rel_residual < 1e-6;
 }
