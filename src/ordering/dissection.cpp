@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,7 +32,7 @@ class Dissection {
   // Returns the subtrees.
   std::vector<Range> run(Subgraph graph, int threads) {
     TaskTeam::run(graph.nvtxs() < smallest_for_a_team ? 1 : threads, [&](TaskTeam& team) {
-      workers_.resize(team.size());
+      for (int thread = 0; thread < team.size(); ++thread) workers_.emplace_back(pool_);
       const Index end = graph.total_weight();
       MlevelNestedDissection_tessolv(team, {std::move(graph), end});
     });
@@ -50,6 +51,7 @@ class Dissection {
   };
 
   struct alignas(64) Worker {
+    explicit Worker(ArenaPool& pool) : arena(pool) {}
     Arena arena;
     MinimumDegree minimum_degree;
   };
@@ -145,7 +147,8 @@ class Dissection {
   const DissectionPolicy& policy_;
   std::span<Index> first_position_;
   NDTimers& timers_;
-  std::vector<Worker> workers_;
+  ArenaPool pool_;  // the scratch of every thread and the graphs of the pieces, which it outlives
+  std::deque<Worker> workers_;
   std::mutex subtrees_lock_;
   std::vector<Range> subtrees_;
 };
