@@ -53,17 +53,6 @@ Extent ArenaPool::borrow(Offset least, Offset wanted, Offset block) {
   return carve(free_.end() - 1, std::min(free_.back().length, wanted));
 }
 
-bool ArenaPool::extend(Extent& extent, Offset least, Offset most) {
-  least = whole_lines(least);
-  const std::lock_guard guard(lock_);
-  const std::size_t block = block_of(extent.data());
-  const Offset end = extent.data() + extent.size() - blocks_[block].data();
-  const auto free = std::ranges::find_if(free_, [&](const Free& f) { return f.block == block && f.offset == end; });
-  if (free == free_.end() || free->length < least) return false;
-  extent = {extent.data(), extent.size() + carve(free, std::clamp(whole_lines(most), least, free->length)).size()};
-  return true;
-}
-
 void ArenaPool::shorten(Extent& extent, Offset length) noexcept {
   const std::lock_guard guard(lock_);
   release(extent.subspan(length));
@@ -138,7 +127,6 @@ void* Arena::take_bytes(Offset bytes) {
     const Offset room = std::ssize(extent) - top_.used;
     if (bytes <= room) break;
     if (top_.extent + 1 < extents_.size()) continue;
-    if (pool_->extend(extent, bytes - room, std::max(bytes - room, loan_))) break;
     // The stack comes back to the rest of this extent only after it has come back below the present top.
     pool_->shorten(extent, top_.used);
   }

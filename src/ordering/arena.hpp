@@ -18,15 +18,14 @@ using Extent = std::span<std::byte>;
 
 // What the threads of one dissection borrow: the scratch of their bisections, and the graphs that wait for theirs. An
 // arena gives back all that it holds as soon as it is empty, so that the threads together hold about what the pieces
-// in their hands need at once, and not each the most that its largest piece ever needed. A loan comes from the lowest
-// free address that can hold it, where the pages are most likely touched already. Sizes are rounded up to 64.
+// in their hands need at once, and not each the most that its largest piece ever needed. A loan comes from the first
+// block that can hold it, at the lowest free address there, where the pages are most likely touched already. Sizes
+// are rounded up to 64.
 class ArenaPool {
  public:
   // `wanted` bytes, or else at least `least`. If nothing free holds `least`, adds a block of at least `block` bytes.
   // Throws std::bad_alloc.
   Extent borrow(Offset least, Offset wanted, Offset block);
-  // Lengthens the extent in place by at least `least` bytes and at most `most`, if so much behind it is free.
-  bool extend(Extent& extent, Offset least, Offset most);
   // Gives back all but the first `length` bytes, or all of a loan. Neither allocates.
   void shorten(Extent& extent, Offset length) noexcept;
   void give_back(Extent extent) noexcept;
@@ -68,13 +67,16 @@ class PooledInts {
     if (pool_) pool_->give_back(loan_);
   }
 
-  Index* data() { return pool_ ? static_cast<Index*>(static_cast<void*>(loan_.data())) : heap_.data(); }
-  const Index* data() const {
-    return pool_ ? static_cast<const Index*>(static_cast<void*>(loan_.data())) : heap_.data();
-  }
+  Index* data() { return pool_ ? ints_of(loan_) : heap_.data(); }
+  const Index* data() const { return pool_ ? ints_of(loan_) : heap_.data(); }
   Index& operator[](Offset i) { return data()[i]; }
 
  private:
+  static Index* ints_of(Extent loan) {
+    void* const start = loan.data();
+    return static_cast<Index*>(start);
+  }
+
   ArenaPool* pool_ = nullptr;
   Extent loan_;
   Buffer<Index> heap_;
