@@ -67,10 +67,11 @@ TESSOLV_API tessolv_tree_ordering METIS41TESSOLV_NodeND_partinf2, METIS41TESSOLV
     metis41tessolv_nodend_partinf2_, metis41tessolv_nodend_partinf2__;
 
 /* METIS_NodeND_tessolv if *selector is 1, else the default ordering, for a graph counted from 1 and five option words;
- * the other three are 1, 0, 1. Writes *ddist_length values of ddist, -1 where there is no range. Returns `err`. */
+ * the other three are 1, 0, 1. Writes *ddist_length values of ddist, -1 where there is no range. Sets *err as the
+ * orderings above do, and returns it too. */
 TESSOLV_API int i8metis_(const int* n, const int* adjacency_length, const int* xadj, const int* adjncy,
                          const int* options, int* perm, int* iperm, const int* ndomains, const int* ddist_length,
-                         int* ddist, int* npart, const int* unused, const int* selector);
+                         int* ddist, int* npart, int* err, const int* selector);
 
 /* The graph of the pattern of A + A', counted from 0, with ascending lists. The caller frees *xadj and *adjncy. */
 TESSOLV_API void METIS41TESSOLV_MakeSymmetric(int n, const int* rowptr, const int* colind, int** xadj, int** adjncy);

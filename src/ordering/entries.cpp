@@ -117,11 +117,12 @@ void METIS41TESSOLV_NodeND_partinf2(const int* n, const int* xadj, const int* ad
 }
 
 int i8metis_(const int* n, const int*, const int* xadj, const int* adjncy, const int* options, int* perm, int* iperm,
-             const int* ndomains, const int* ddist_length, int* ddist, int* npart, const int*, const int* selector) {
+             const int* ndomains, const int* ddist_length, int* ddist, int* npart, int* err, const int* selector) {
   const int words[8] = {options[0], options[1], options[2], options[3], options[4], 1, 0, 1};
   const auto policy_of = *selector == 1 ? tessolv::threaded_policy : tessolv::default_policy;
-  return dissect_with_table(callers_graph(n, xadj, adjncy, 1), policy_of(NDOptions::from_words(words), *ndomains), perm,
+  *err = dissect_with_table(callers_graph(n, xadj, adjncy, 1), policy_of(NDOptions::from_words(words), *ndomains), perm,
                             iperm, {ddist, static_cast<std::size_t>(std::max(*ddist_length, 0))}, npart);
+  return *err;
 }
 
 void METIS41TESSOLV_MakeSymmetric(int n, const int* rowptr, const int* colind, int** xadj, int** adjncy) {

@@ -254,8 +254,10 @@ TEST(NestedDissection, TheOtherEntriesGiveTheSameOrder) {
 
   const std::vector<int> five_words{1, 3, 1, 2, 0};
   Result copied(n, length + 1);
-  copied.err = i8metis_(&n, &m, shifted.ia.data(), shifted.ja.data(), five_words.data(), copied.perm.data(),
-                        copied.iperm.data(), &ndomains, &length, copied.ddist.data(), &copied.npart, nullptr, &one);
+  const int returned =
+      i8metis_(&n, &m, shifted.ia.data(), shifted.ja.data(), five_words.data(), copied.perm.data(), copied.iperm.data(),
+               &ndomains, &length, copied.ddist.data(), &copied.npart, &copied.err, &one);
+  EXPECT_EQ(returned, copied.err);
   EXPECT_EQ(std::exchange(copied.ddist[length], expected.ddist[length]), untouched);
   EXPECT_EQ(copied, expected);
 }
