@@ -44,7 +44,7 @@ TESSOLV_API tessolv_subtree_ordering METIS_NodeND_tessolv, METIS_NODEND_tessolv,
 
 /* METIS_NodeND_tessolv with more choices. Identical vertices are looked for only if options[8] is not 0. Subgraphs of
  * at most *leaf_size [200] vertices are ordered by minimum degree, or by reverse Cuthill-McKee if *leafmethod is 0.
- * A half may weigh *imbalance [1.1] times its share. */
+ * A half may weigh *imbalance [1.1] times its share; 1.1 if components are ordered separately. */
 typedef void tessolv_tuned_ordering(const int* n, const int* xadj, const int* adjncy, const int* numflag,
                                     const int* options, int* perm, int* iperm, const int* ndomains, int* ddist,
                                     int* npart, const int* leafmethod, const int* leaf_size, int* err,

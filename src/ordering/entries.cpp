@@ -55,10 +55,9 @@ std::span<int> whole_table(int* ddist, const DissectionPolicy& policy) {
   return {ddist, std::size_t{2} << policy.subtree_depth};
 }
 
-void choose_leaves(DissectionPolicy& policy, int leafmethod, int leaf_size, float imbalance) {
+void choose_leaves(DissectionPolicy& policy, int leafmethod, int leaf_size) {
   policy.minimum_degree_leaves = leafmethod != 0;
   policy.leaf_size = leaf_size;
-  policy.imbalance = imbalance;
 }
 
 // The body of an entry that has no error argument.
@@ -95,7 +94,9 @@ void METIS_NodeND_tessolv_ord(const int* n, const int* xadj, const int* adjncy, 
                               const int* leaf_size, int* err, const float* imbalance) {
   DissectionPolicy policy = threaded_policy(NDOptions::from_words(options), *ndomains);
   policy.may_compress = options[8] != 0;
-  choose_leaves(policy, *leafmethod, *leaf_size, *imbalance);
+  choose_leaves(policy, *leafmethod, *leaf_size);
+  // Its dissection by components keeps the imbalance of the other entries.
+  if (!(policy.options.order_flags & NDOptions::components_flag)) policy.imbalance = *imbalance;
   *err = dissect_with_table(callers_graph(n, xadj, adjncy, *numflag), policy, perm, iperm, whole_table(ddist, policy),
                             npart);
 }
@@ -103,7 +104,8 @@ void METIS_NodeND_tessolv_ord(const int* n, const int* xadj, const int* adjncy, 
 void METIS_NodeND_ord(const int* n, const int* xadj, const int* adjncy, const int* numflag, const int* options,
                       int* perm, int* iperm, int leafmethod, int leaf_size, float imbalance) {
   DissectionPolicy policy{NDOptions::from_words(options)};
-  choose_leaves(policy, leafmethod, leaf_size, imbalance);
+  choose_leaves(policy, leafmethod, leaf_size);
+  policy.imbalance = imbalance;
   or_exit([&] { dissect(callers_graph(n, xadj, adjncy, *numflag), policy, perm, iperm); });
 }
 

@@ -196,6 +196,14 @@ TEST(NestedDissection, TheEntriesDifferInTheirPolicies) {
   EXPECT_EQ(gepmetis_tessolv_(arrow.view(), 1, true, 1).ddist[0].last, 499);
 }
 
+// The tuned entry's dissection by components cuts at the imbalance of the other entries, whatever it is given.
+TEST(NestedDissection, TheTunedEntryCutsComponentsAtTheUsualImbalance) {
+  const Pattern graph = lists_of(side_by_side(grid(40, 40), grid(9, 9, 9)));
+  const Words halves{1, 3, 1, 2, 0, 1, 0, 1, 1}, components{1, 3, 1, 2, 0, 3, 0, 1, 1};
+  EXPECT_NE(order_tuned(graph, halves, 1, 200, 2.5F).perm, order_tuned(graph, halves, 1, 200).perm);
+  EXPECT_EQ(order_tuned(graph, components, 1, 200, 2.5F).perm, order_tuned(graph, components, 1, 200).perm);
+}
+
 TEST(NestedDissection, KeepsIdenticalVerticesTogetherUnlessTold) {
   const Pattern graph = lists_of(grid(20, 20, 1, 3));
   const auto scattered_nodes = [&](const Result& result) {
