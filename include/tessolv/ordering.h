@@ -18,7 +18,8 @@
  * An unknown matching or first separator ends the process with a message.
  *
  * The library's own orderings use the default OpenMP team and give the same result on any team. They may be called
- * from several threads at once. A routine without `err` prints a message and aborts if it runs out of memory. */
+ * from several threads at once. A routine without `err` prints a message and aborts if it runs out of memory; the
+ * message names the array that could not be had, and its size in bytes, where that is known. */
 #ifndef TESSOLV_ORDERING_H
 #define TESSOLV_ORDERING_H
 

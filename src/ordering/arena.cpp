@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "ordering/named_arrays.hpp"
+
 namespace tessolv {
 namespace {
 
@@ -44,7 +46,8 @@ Extent ArenaPool::borrow(Offset least, Offset wanted, Offset block) {
     if (free != free_.end()) return carve(free, std::min(free->length, wanted));
   }
   try {
-    blocks_.emplace_back(whole_lines(std::max(least, block)));
+    const Offset bytes = whole_lines(std::max(least, block));
+    blocks_.push_back(named_array("ArenaPool: block", bytes, [&] { return Buffer<std::byte>(bytes); }));
   } catch (...) {
     --loans_;
     throw;

@@ -11,6 +11,7 @@
 #include "base/failure.hpp"
 #include "ordering/cuthill_mckee.hpp"
 #include "ordering/minimum_degree.hpp"
+#include "ordering/named_arrays.hpp"
 #include "ordering/node_bisection.hpp"
 #include "ordering/reduction.hpp"
 
@@ -172,7 +173,7 @@ std::vector<Range> reduce_and_dissect(const PatternView& graph, DissectionPolicy
 
   const Index count = groups->graph.nvtxs();
   if (Offset{2} * count < graph.rows) options.sep_trials = std::max(options.sep_trials, 2);
-  std::vector<Index> first_position(count);
+  std::vector<Index> first_position = named_vector<Index>("NodeND_tessolv_2: first_position", count);
   std::vector<Range> subtrees = Dissection(policy, first_position, timers).run(std::move(groups->graph), threads);
   for (Index g = 0; g < count; ++g)
     for (Index k = groups->cptr[g]; k < groups->cptr[g + 1]; ++k) iperm[groups->cind[k]] = first_position[g]++;
@@ -205,7 +206,8 @@ Ordering NodeND_tessolv_2(const PatternView& graph, DissectionPolicy policy, int
   if (policy.options.debug_bits != 0) threads = 1;  // the lines of a trace come in order, and the timers are shared
 
   NDTimers timers{};
-  Ordering ordering{std::vector<Index>(n), std::vector<Index>(n)};
+  Ordering ordering{named_vector<Index>("NodeND_tessolv_2: perm", n),
+                    named_vector<Index>("NodeND_tessolv_2: iperm", n)};
   {
     const Timed timed(policy.options, timers, NDTimer::total);
     ordering.ddist = reduce_and_dissect(graph, policy, threads, ordering.iperm, timers);

@@ -7,6 +7,7 @@
 #include "ordering/dissection.hpp"
 #include "ordering/domain_decomposition.hpp"
 #include "ordering/metis_calls.hpp"
+#include "ordering/named_arrays.hpp"
 #include "sparse/permutation.hpp"
 #include "sparse/structure.hpp"
 #include "tessolv/kernels/dissection.h"
@@ -65,6 +66,8 @@ template <class Body>
 void or_exit(Body body, const char* routine = __builtin_FUNCTION()) noexcept {
   try {
     body();
+  } catch (const tessolv::ArrayShortage& shortage) {
+    tessolv::exit_for_want_of(shortage.array(), static_cast<std::size_t>(shortage.bytes()));
   } catch (const tessolv::Failure&) {
     METIS_errexit("%s: the graph could not be partitioned.\n", routine);
   } catch (const std::exception&) {
@@ -130,8 +133,12 @@ int i8metis_(const int* n, const int*, const int* xadj, const int* adjncy, const
 void METIS41TESSOLV_MakeSymmetric(int n, const int* rowptr, const int* colind, int** xadj, int** adjncy) {
   or_exit([&] {
     const tessolv::Pattern graph = adjacency(callers_graph(&n, rowptr, colind, 0));
-    *xadj = tessolv::copy_array(graph.ia.data(), graph.ia.size()).release();
-    *adjncy = tessolv::copy_array(graph.ja.data(), graph.ja.size()).release();
+    const auto copy = [](const char* array, const std::vector<Index>& values) {
+      return tessolv::named_array(array, std::ssize(values) * tessolv::Offset{sizeof(Index)},
+                                  [&] { return tessolv::copy_array(values.data(), values.size()); });
+    };
+    *xadj = copy("METIS41TESSOLV_MakeSymmetric: xadj", graph.ia).release();
+    *adjncy = copy("METIS41TESSOLV_MakeSymmetric: adjncy", graph.ja).release();
   });
 }
 

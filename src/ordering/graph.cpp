@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "ordering/named_arrays.hpp"
+
 namespace tessolv {
 namespace {
 
@@ -31,8 +33,9 @@ std::vector<std::span<const Index>> METIS_FindComponents(Arena& arena, const Wei
 
 }  // namespace
 
-Subgraph::Subgraph(Index vertices, Offset entries, ArenaPool* pool)
-    : memory_(pool, 3 * Offset{vertices} + 1 + entries), capacity_(vertices) {
+Subgraph::Subgraph(Index vertices, Offset entries, ArenaPool* pool) : capacity_(vertices) {
+  const Offset ints = 3 * Offset{vertices} + 1 + entries;
+  memory_ = named_array("Subgraph: gdata", ints * Offset{sizeof(Index)}, [&] { return PooledInts(pool, ints); });
   memory_[0] = 0;
 }
 

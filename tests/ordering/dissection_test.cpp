@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -291,6 +292,33 @@ TEST(NestedDissectionDeathTest, UnknownSchemesEndTheProcess) {
   };
   EXPECT_DEATH(run({1, 5, 1, 2}), "Error! Unknown CType: 5\n");
   EXPECT_DEATH(run({1, 3, 4, 2}), "Error! Unknown initial partition type: 4\n");
+}
+
+// The entries without an error argument end the process, and say which array they could not have.
+TEST(NestedDissectionDeathTest, NameTheArrayThatMemoryRanOutFor) {
+  if (!AddressSpaceLimit::works) GTEST_SKIP();
+  const Pattern graph = lists_of({3'000'000});  // its arena would take 300 megabytes
+  const int n = graph.rows();
+  std::vector<int> perm(n), iperm(n), table(4 * 7);
+  const std::function<void()> entries[] = {[&] {
+                                             METIS_NodeND_ord(&n, graph.ia.data(), graph.ja.data(), &zero,
+                                                              defaults.data(), perm.data(), iperm.data(), 1, 200, 1.1F);
+                                           },
+                                           [&] {
+                                             METIS41TESSOLV_NodeND_partinf2(&n, graph.ia.data(), graph.ja.data(), &zero,
+                                                                            defaults.data(), perm.data(), iperm.data(),
+                                                                            table.data(), 2);
+                                           }};
+  for (const auto& entry : entries) {
+    EXPECT_DEATH(
+        {
+          dup2(STDERR_FILENO, STDOUT_FILENO);
+          order(default_entry, lists_of(grid(60, 60)), 1);  // starts the team
+          const AddressSpaceLimit limit(200 << 20);
+          entry();
+        },
+        "Error! \\*\\*\\*Memory allocation failed for ArenaPool: block\\. Requested size: [0-9]+ bytes$");
+  }
 }
 
 TEST(NestedDissection, ReportsALackOfMemory) {
