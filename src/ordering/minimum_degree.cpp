@@ -62,6 +62,14 @@ void MinimumDegree::reserve_tags(Index count) {
   }
 }
 
+// The order of release. A held node is one of `held_back` with a neighbour; an isolated one is numbered at the start
+// like any other. Until every free node is numbered, a held node is never chosen, never merged with another and never
+// outmatched, and its degree is not kept: an elimination that reaches it only puts the new element in place of the
+// neighbours that the element took in. Then, without `release`, the held nodes take the last positions in the order
+// in which held_back lists them. With `release`, they become free one by one in ascending order, each with the
+// external degree that its list now gives, at the front of that degree's bucket; from there the elimination goes on as
+// for any graph. The first of them to go is thus the highest of least degree, and indistinguishable ones may now
+// merge.
 void MinimumDegree::order(PatternView graph, Rules rules, std::span<const Index> held_back, bool release,
                           std::span<Index> perm, std::span<Index> invp) {
   if (graph.rows < 1) return;
