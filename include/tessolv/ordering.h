@@ -18,7 +18,8 @@
  * An unknown matching or first separator ends the process with a message.
  *
  * The library's own orderings use the default OpenMP team and give the same result on any team. They may be called
- * from several threads at once. A routine without `err` prints a message and aborts if it runs out of memory. */
+ * from several threads at once. A routine without `err` prints a message and aborts if it runs out of memory; the
+ * message names the array that could not be had, and its size in bytes, where that is known. */
 #ifndef TESSOLV_ORDERING_H
 #define TESSOLV_ORDERING_H
 
@@ -44,7 +45,7 @@ TESSOLV_API tessolv_subtree_ordering METIS_NodeND_tessolv, METIS_NODEND_tessolv,
 
 /* METIS_NodeND_tessolv with more choices. Identical vertices are looked for only if options[8] is not 0. Subgraphs of
  * at most *leaf_size [200] vertices are ordered by minimum degree, or by reverse Cuthill-McKee if *leafmethod is 0.
- * A half may weigh *imbalance [1.1] times its share. */
+ * A half may weigh *imbalance [1.1] times its share; 1.1 if components are ordered separately. */
 typedef void tessolv_tuned_ordering(const int* n, const int* xadj, const int* adjncy, const int* numflag,
                                     const int* options, int* perm, int* iperm, const int* ndomains, int* ddist,
                                     int* npart, const int* leafmethod, const int* leaf_size, int* err,
@@ -67,10 +68,11 @@ TESSOLV_API tessolv_tree_ordering METIS41TESSOLV_NodeND_partinf2, METIS41TESSOLV
     metis41tessolv_nodend_partinf2_, metis41tessolv_nodend_partinf2__;
 
 /* METIS_NodeND_tessolv if *selector is 1, else the default ordering, for a graph counted from 1 and five option words;
- * the other three are 1, 0, 1. Writes *ddist_length values of ddist, -1 where there is no range. Returns `err`. */
+ * the other three are 1, 0, 1. Writes *ddist_length values of ddist, -1 where there is no range. Sets *err as the
+ * orderings above do, and returns it too. */
 TESSOLV_API int i8metis_(const int* n, const int* adjacency_length, const int* xadj, const int* adjncy,
                          const int* options, int* perm, int* iperm, const int* ndomains, const int* ddist_length,
-                         int* ddist, int* npart, const int* unused, const int* selector);
+                         int* ddist, int* npart, int* err, const int* selector);
 
 /* The graph of the pattern of A + A', counted from 0, with ascending lists. The caller frees *xadj and *adjncy. */
 TESSOLV_API void METIS41TESSOLV_MakeSymmetric(int n, const int* rowptr, const int* colind, int** xadj, int** adjncy);

@@ -1,10 +1,18 @@
 #include "ordering/arena.hpp"
 
+#include <functional>
+
+#include "ordering/named_arrays.hpp"
+
 namespace tessolv {
 namespace {
 
 constexpr Offset cache_line = 64;
 constexpr double kept_by_coarsening = 0.7;
+// The smaller the loans, the closer together lie those of several threads. Each costs a lock.
+constexpr Offset loans_per_bisection = 8, smallest_loan = Offset{1} << 20;
+
+Offset whole_lines(Offset bytes) { return (bytes + cache_line - 1) / cache_line * cache_line; }
 
 Offset estmem_pqueue(Offset n) { return 3 * n + 1000 + n / 10; }
 Offset estmem_rdata(Offset n) { return 5 * n + n / 10; }
@@ -27,19 +35,114 @@ Offset estmem_local(Offset n, Offset m) {
   return 7 * n + 2 * estmem_pqueue(n) + m + n / 10 + 1;
 }
 
+Extent ArenaPool::borrow(Offset least, Offset wanted, Offset block) {
+  least = whole_lines(std::max(least, cache_line));
+  wanted = whole_lines(std::max(wanted, least));
+  const std::lock_guard guard(lock_);
+  free_.reserve(blocks_.size() + loans_ + 2);  // the loan, and perhaps a block
+  ++loans_;
+  for (const Offset bytes : {wanted, least}) {
+    const auto free = std::ranges::find_if(free_, [&](const Free& extent) { return extent.length >= bytes; });
+    if (free != free_.end()) return carve(free, std::min(free->length, wanted));
+  }
+  try {
+    const Offset bytes = whole_lines(std::max(least, block));
+    blocks_.push_back(named_array("ArenaPool: block", bytes, [&] { return Buffer<std::byte>(bytes); }));
+  } catch (...) {
+    --loans_;
+    throw;
+  }
+  free_.push_back({blocks_.size() - 1, 0, blocks_.back().size()});
+  return carve(free_.end() - 1, std::min(free_.back().length, wanted));
+}
+
+void ArenaPool::shorten(Extent& extent, Offset length) noexcept {
+  const std::lock_guard guard(lock_);
+  release(extent.subspan(length));
+  extent = extent.first(length);
+}
+
+void ArenaPool::give_back(Extent extent) noexcept {
+  const std::lock_guard guard(lock_);
+  --loans_;
+  release(extent);
+}
+
+std::size_t ArenaPool::block_of(const std::byte* address) const {
+  const auto holds = [&](const Buffer<std::byte>& block) {
+    return !std::less{}(address, block.data()) && std::less{}(address, block.end());
+  };
+  return static_cast<std::size_t>(std::ranges::find_if(blocks_, holds) - blocks_.begin());
+}
+
+Extent ArenaPool::carve(std::vector<Free>::iterator free, Offset bytes) {
+  std::byte* const start = blocks_[free->block].data() + free->offset;
+  free->offset += bytes;
+  free->length -= bytes;
+  if (free->length == 0) free_.erase(free);
+  return {start, static_cast<std::size_t>(bytes)};
+}
+
+// Merges with the free extents on either side. There is always room for one more.
+void ArenaPool::release(Extent extent) noexcept {
+  if (extent.empty()) return;
+  const std::size_t block = block_of(extent.data());
+  const Offset offset = extent.data() - blocks_[block].data(), length = std::ssize(extent);
+  const auto next = std::ranges::find_if(
+      free_, [&](const Free& f) { return f.block > block || (f.block == block && f.offset > offset); });
+  const bool joins_next = next != free_.end() && next->block == block && next->offset == offset + length;
+  const bool joins_previous =
+      next != free_.begin() && (next - 1)->block == block && (next - 1)->offset + (next - 1)->length == offset;
+  if (joins_previous) {
+    (next - 1)->length += length + (joins_next ? next->length : 0);
+    if (joins_next) free_.erase(next);
+  } else if (joins_next) {
+    next->offset = offset;
+    next->length += length;
+  } else {
+    free_.insert(next, {block, offset, length});
+  }
+}
+
+PooledInts::PooledInts(ArenaPool* pool, Offset count) : pool_(pool) {
+  if (!pool_) {
+    heap_ = Buffer<Index>(count);
+    return;
+  }
+  const Offset bytes = count * Offset{sizeof(Index)};
+  loan_ = pool_->borrow(bytes, bytes, bytes);
+}
+
 void Arena::allocate_memory(Offset n, Offset m) {
-  if (!blocks_.empty()) return;
   const Offset ints = estmem_mlevelnesteddissection(n, m, kept_by_coarsening, kept_by_coarsening) + estmem_local(n, m);
-  blocks_.emplace_back(ints * Offset{sizeof(Index)});
+  block_ = ints * Offset{sizeof(Index)};
+  loan_ = std::max(block_ / loans_per_bisection, smallest_loan);
 }
 
 void* Arena::take_bytes(Offset bytes) {
-  bytes = (bytes + cache_line - 1) / cache_line * cache_line;
-  while (top_.block < blocks_.size() && top_.used + bytes > blocks_[top_.block].size()) top_ = {top_.block + 1, 0};
-  if (top_.block == blocks_.size()) blocks_.emplace_back(std::max(bytes, blocks_.empty() ? 0 : blocks_.back().size()));
-  std::byte* const array = blocks_[top_.block].data() + top_.used;
+  bytes = whole_lines(bytes);
+  for (;; top_ = {top_.extent + 1, 0}) {
+    if (top_.extent == extents_.size()) {
+      extents_.reserve(extents_.size() + 1);
+      extents_.push_back(pool_->borrow(bytes, std::max(bytes, loan_), block_));
+    }
+    Extent& extent = extents_[top_.extent];
+    const Offset room = std::ssize(extent) - top_.used;
+    if (bytes <= room) break;
+    if (top_.extent + 1 < extents_.size()) continue;
+    // The stack comes back to the rest of this extent only after it has come back below the present top.
+    pool_->shorten(extent, top_.used);
+  }
+  std::byte* const array = extents_[top_.extent].data() + top_.used;
   top_.used += bytes;
   return array;
+}
+
+void Arena::rewind(Top top) {
+  top_ = top;
+  if (top_.extent != 0 || top_.used != 0) return;
+  for (const Extent extent : extents_) pool_->give_back(extent);
+  extents_.clear();
 }
 
 }  // namespace tessolv

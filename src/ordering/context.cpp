@@ -5,11 +5,16 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "ordering/named_arrays.hpp"
 #include "tessolv/kernels/dissection.h"
 
 namespace tessolv {
 
 double METIS_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+void exit_for_want_of(const char* array, std::size_t bytes) {
+  METIS_errexit("***Memory allocation failed for %s. Requested size: %zu bytes", array, bytes);
+}
 
 void print_timers(std::span<const double, 16> timers) {
   const auto line = [&](const char* title, NDTimer timer, int further = 0) {

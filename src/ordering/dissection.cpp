@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <optional>
 
 #include "base/failure.hpp"
 #include "ordering/cuthill_mckee.hpp"
 #include "ordering/minimum_degree.hpp"
+#include "ordering/named_arrays.hpp"
 #include "ordering/node_bisection.hpp"
 #include "ordering/reduction.hpp"
 
@@ -30,7 +32,7 @@ class Dissection {
   // Returns the subtrees.
   std::vector<Range> run(Subgraph graph, int threads) {
     TaskTeam::run(graph.nvtxs() < smallest_for_a_team ? 1 : threads, [&](TaskTeam& team) {
-      workers_.resize(team.size());
+      for (int thread = 0; thread < team.size(); ++thread) workers_.emplace_back(pool_);
       const Index end = graph.total_weight();
       MlevelNestedDissection_tessolv(team, {std::move(graph), end});
     });
@@ -49,6 +51,7 @@ class Dissection {
   };
 
   struct alignas(64) Worker {
+    explicit Worker(ArenaPool& pool) : arena(pool) {}
     Arena arena;
     MinimumDegree minimum_degree;
   };
@@ -143,7 +146,8 @@ class Dissection {
   const DissectionPolicy& policy_;
   std::span<Index> first_position_;
   NDTimers& timers_;
-  std::vector<Worker> workers_;
+  ArenaPool pool_;  // the scratch of every thread and the graphs of the pieces, which it outlives
+  std::deque<Worker> workers_;
   std::mutex subtrees_lock_;
   std::vector<Range> subtrees_;
 };
@@ -167,7 +171,7 @@ std::vector<Range> reduce_and_dissect(const PatternView& graph, DissectionPolicy
 
   const Index count = groups->graph.nvtxs();
   if (Offset{2} * count < graph.rows) options.sep_trials = std::max(options.sep_trials, 2);
-  std::vector<Index> first_position(count);
+  std::vector<Index> first_position = named_vector<Index>("NodeND_tessolv_2: first_position", count);
   std::vector<Range> subtrees = Dissection(policy, first_position, timers).run(std::move(groups->graph), threads);
   for (Index g = 0; g < count; ++g)
     for (Index k = groups->cptr[g]; k < groups->cptr[g + 1]; ++k) iperm[groups->cind[k]] = first_position[g]++;
@@ -200,7 +204,8 @@ Ordering NodeND_tessolv_2(const PatternView& graph, DissectionPolicy policy, int
   if (policy.options.debug_bits != 0) threads = 1;  // the lines of a trace come in order, and the timers are shared
 
   NDTimers timers{};
-  Ordering ordering{std::vector<Index>(n), std::vector<Index>(n)};
+  Ordering ordering{named_vector<Index>("NodeND_tessolv_2: perm", n),
+                    named_vector<Index>("NodeND_tessolv_2: iperm", n)};
   {
     const Timed timed(policy.options, timers, NDTimer::total);
     ordering.ddist = reduce_and_dissect(graph, policy, threads, ordering.iperm, timers);

@@ -7,6 +7,7 @@
 #include "ordering/dissection.hpp"
 #include "ordering/domain_decomposition.hpp"
 #include "ordering/metis_calls.hpp"
+#include "ordering/named_arrays.hpp"
 #include "sparse/permutation.hpp"
 #include "sparse/structure.hpp"
 #include "tessolv/kernels/dissection.h"
@@ -55,10 +56,9 @@ std::span<int> whole_table(int* ddist, const DissectionPolicy& policy) {
   return {ddist, std::size_t{2} << policy.subtree_depth};
 }
 
-void choose_leaves(DissectionPolicy& policy, int leafmethod, int leaf_size, float imbalance) {
+void choose_leaves(DissectionPolicy& policy, int leafmethod, int leaf_size) {
   policy.minimum_degree_leaves = leafmethod != 0;
   policy.leaf_size = leaf_size;
-  policy.imbalance = imbalance;
 }
 
 // The body of an entry that has no error argument.
@@ -66,6 +66,8 @@ template <class Body>
 void or_exit(Body body, const char* routine = __builtin_FUNCTION()) noexcept {
   try {
     body();
+  } catch (const tessolv::ArrayShortage& shortage) {
+    tessolv::exit_for_want_of(shortage.array(), static_cast<std::size_t>(shortage.bytes()));
   } catch (const tessolv::Failure&) {
     METIS_errexit("%s: the graph could not be partitioned.\n", routine);
   } catch (const std::exception&) {
@@ -95,7 +97,9 @@ void METIS_NodeND_tessolv_ord(const int* n, const int* xadj, const int* adjncy, 
                               const int* leaf_size, int* err, const float* imbalance) {
   DissectionPolicy policy = threaded_policy(NDOptions::from_words(options), *ndomains);
   policy.may_compress = options[8] != 0;
-  choose_leaves(policy, *leafmethod, *leaf_size, *imbalance);
+  choose_leaves(policy, *leafmethod, *leaf_size);
+  // Its dissection by components keeps the imbalance of the other entries.
+  if (!(policy.options.order_flags & NDOptions::components_flag)) policy.imbalance = *imbalance;
   *err = dissect_with_table(callers_graph(n, xadj, adjncy, *numflag), policy, perm, iperm, whole_table(ddist, policy),
                             npart);
 }
@@ -103,7 +107,8 @@ void METIS_NodeND_tessolv_ord(const int* n, const int* xadj, const int* adjncy, 
 void METIS_NodeND_ord(const int* n, const int* xadj, const int* adjncy, const int* numflag, const int* options,
                       int* perm, int* iperm, int leafmethod, int leaf_size, float imbalance) {
   DissectionPolicy policy{NDOptions::from_words(options)};
-  choose_leaves(policy, leafmethod, leaf_size, imbalance);
+  choose_leaves(policy, leafmethod, leaf_size);
+  policy.imbalance = imbalance;
   or_exit([&] { dissect(callers_graph(n, xadj, adjncy, *numflag), policy, perm, iperm); });
 }
 
@@ -117,18 +122,23 @@ void METIS41TESSOLV_NodeND_partinf2(const int* n, const int* xadj, const int* ad
 }
 
 int i8metis_(const int* n, const int*, const int* xadj, const int* adjncy, const int* options, int* perm, int* iperm,
-             const int* ndomains, const int* ddist_length, int* ddist, int* npart, const int*, const int* selector) {
+             const int* ndomains, const int* ddist_length, int* ddist, int* npart, int* err, const int* selector) {
   const int words[8] = {options[0], options[1], options[2], options[3], options[4], 1, 0, 1};
   const auto policy_of = *selector == 1 ? tessolv::threaded_policy : tessolv::default_policy;
-  return dissect_with_table(callers_graph(n, xadj, adjncy, 1), policy_of(NDOptions::from_words(words), *ndomains), perm,
+  *err = dissect_with_table(callers_graph(n, xadj, adjncy, 1), policy_of(NDOptions::from_words(words), *ndomains), perm,
                             iperm, {ddist, static_cast<std::size_t>(std::max(*ddist_length, 0))}, npart);
+  return *err;
 }
 
 void METIS41TESSOLV_MakeSymmetric(int n, const int* rowptr, const int* colind, int** xadj, int** adjncy) {
   or_exit([&] {
     const tessolv::Pattern graph = adjacency(callers_graph(&n, rowptr, colind, 0));
-    *xadj = tessolv::copy_array(graph.ia.data(), graph.ia.size()).release();
-    *adjncy = tessolv::copy_array(graph.ja.data(), graph.ja.size()).release();
+    const auto copy = [](const char* array, const std::vector<Index>& values) {
+      return tessolv::named_array(array, std::ssize(values) * tessolv::Offset{sizeof(Index)},
+                                  [&] { return tessolv::copy_array(values.data(), values.size()); });
+    };
+    *xadj = copy("METIS41TESSOLV_MakeSymmetric: xadj", graph.ia).release();
+    *adjncy = copy("METIS41TESSOLV_MakeSymmetric: adjncy", graph.ja).release();
   });
 }
 

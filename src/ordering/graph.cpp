@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "ordering/named_arrays.hpp"
+
 namespace tessolv {
 namespace {
 
@@ -31,7 +33,9 @@ std::vector<std::span<const Index>> METIS_FindComponents(Arena& arena, const Wei
 
 }  // namespace
 
-Subgraph::Subgraph(Index vertices, Offset entries) : memory_(3 * Offset{vertices} + 1 + entries), capacity_(vertices) {
+Subgraph::Subgraph(Index vertices, Offset entries, ArenaPool* pool) : capacity_(vertices) {
+  const Offset ints = 3 * Offset{vertices} + 1 + entries;
+  memory_ = named_array("Subgraph: gdata", ints * Offset{sizeof(Index)}, [&] { return PooledInts(pool, ints); });
   memory_[0] = 0;
 }
 
@@ -62,13 +66,14 @@ Subgraph working_copy(const PatternView& graph) {
   return copy;
 }
 
-Subgraph induced_subgraph(const Subgraph& graph, std::span<const Index> vertices, std::span<const Index> rename) {
+Subgraph induced_subgraph(const Subgraph& graph, std::span<const Index> vertices, std::span<const Index> rename,
+                          ArenaPool* pool) {
   const WeightedGraph whole = graph.view();
   const auto label = graph.label();
   Offset entries = 0;
   for (const Index v : vertices) entries += whole.degree(v);
 
-  Subgraph part(static_cast<Index>(vertices.size()), entries);
+  Subgraph part(static_cast<Index>(vertices.size()), entries, pool);
   for (const Index v : vertices) {
     Index* end = part.next_list();
     for (const Index u : whole.neighbours(v)) {
@@ -100,7 +105,7 @@ std::vector<Subgraph> SplitGraphOrder_tessolv(const NDContext& context, const Su
   context.team.for_each(jobs, [&](int job) {
     for (int k = job; k < 2; k += jobs) {
       const Zone half = k == 0 ? high_half : low_half;
-      halves[k] = induced_subgraph(graph, members[half].first(count[half]), rename);
+      halves[k] = induced_subgraph(graph, members[half].first(count[half]), rename, &context.arena.pool());
     }
   });
   return halves;
@@ -113,7 +118,7 @@ std::vector<Subgraph> METIS_SplitGraphOrderCC(const NDContext& context, const Su
   const auto rename = context.arena.take<Index>(graph.nvtxs());
   std::vector<Subgraph> components;
   for (const auto vertices : METIS_FindComponents(context.arena, graph.view(), where, rename))
-    components.push_back(induced_subgraph(graph, vertices, rename));
+    components.push_back(induced_subgraph(graph, vertices, rename, &context.arena.pool()));
   return components;
 }
 

@@ -30,13 +30,13 @@ struct WeightedGraph {
   Index edge_weight(Index k) const { return adjwgt.empty() ? 1 : adjwgt[k]; }
 };
 
-// A graph that is waiting to be ordered and owns its arrays. Its edges weigh 1, and a vertex weighs as much as the
-// number of the caller's vertices that it stands for.
+// A graph that is waiting to be ordered and owns its arrays, on the heap or on loan from the pool of a dissection. Its
+// edges weigh 1, and a vertex weighs as much as the number of the caller's vertices that it stands for.
 class Subgraph {
  public:
   Subgraph() = default;
-  // An empty graph with room for so many vertices and adjacency entries.
-  Subgraph(Index vertices, Offset entries);
+  // An empty graph with room for so many vertices and adjacency entries, from the pool if there is one.
+  Subgraph(Index vertices, Offset entries, ArenaPool* pool = nullptr);
 
   // To add a vertex, write its neighbours from next_list() on, then say where they end.
   Index* next_list() { return memory_.data() + adjncy_start() + nedges_; }
@@ -57,7 +57,7 @@ class Subgraph {
     return {memory_.data() + start, static_cast<std::size_t>(count)};
   }
 
-  Buffer<Index> memory_;
+  PooledInts memory_;
   Offset capacity_ = 0;
   Index nvtxs_ = 0, nedges_ = 0, total_weight_ = 0;
 };
@@ -66,7 +66,8 @@ class Subgraph {
 Subgraph working_copy(const PatternView& graph);
 
 // The graph on `vertices`, in that order. rename[v] is the place of v among them, or none for a neighbour outside.
-Subgraph induced_subgraph(const Subgraph& graph, std::span<const Index> vertices, std::span<const Index> rename);
+Subgraph induced_subgraph(const Subgraph& graph, std::span<const Index> vertices, std::span<const Index> rename,
+                          ArenaPool* pool = nullptr);
 
 // What is left without the separator: the high half and the low half, or the connected components.
 std::vector<Subgraph> SplitGraphOrder_tessolv(const NDContext& context, const Subgraph& graph,

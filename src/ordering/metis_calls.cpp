@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "base/failure.hpp"
+#include "ordering/named_arrays.hpp"
 #include "ordering/ordering.hpp"
 
 namespace tessolv {
@@ -48,9 +49,9 @@ void call_metis(Call call) {
 }
 
 // METIS takes no const arrays, and its integers need not be ours.
-std::vector<idx_t> copy_for_metis(const Index* values, Index count, Index base = 0) {
+std::vector<idx_t> copy_for_metis(const char* array, const Index* values, Index count, Index base = 0) {
   if (!values) return {};
-  std::vector<idx_t> copy(static_cast<std::size_t>(count) + 1);  // never empty, so never null
+  std::vector<idx_t> copy = named_vector<idx_t>(array, count + Offset{1});  // never empty, so never null
   std::transform(values, values + count, copy.begin(), [base](Index value) { return value - base; });
   return copy;
 }
@@ -62,8 +63,8 @@ struct MetisInput {
 
   MetisInput(const PatternView& graph, int matching_scheme)
       : n(graph.rows),
-        xadj(copy_for_metis(graph.ia, graph.rows + 1, graph.base)),
-        adjncy(copy_for_metis(graph.ja, graph.entries(), graph.base)) {
+        xadj(copy_for_metis("MetisInput: xadj", graph.ia, graph.rows + 1, graph.base)),
+        adjncy(copy_for_metis("MetisInput: adjncy", graph.ja, graph.entries(), graph.base)) {
     METIS_SetDefaultOptions(options.data());
     options[METIS_OPTION_CTYPE] = matching_scheme == 1 ? METIS_CTYPE_RM : METIS_CTYPE_SHEM;
   }
@@ -95,7 +96,8 @@ Ordering METIS41TESSOLV_NodeND(const PatternView& graph, const NDOptions& option
   words[METIS_OPTION_PFACTOR] = graph.entries() > 0 ? std::max(options.prune_factor, 0) : 0;
   words[METIS_OPTION_NSEPS] = options.sep_trials;
 
-  std::vector<idx_t> perm(graph.rows), iperm(graph.rows);
+  std::vector<idx_t> perm = named_vector<idx_t>("METIS41TESSOLV_NodeND: perm", graph.rows);
+  std::vector<idx_t> iperm = named_vector<idx_t>("METIS41TESSOLV_NodeND: iperm", graph.rows);
   call_metis([&] {
     return METIS_NodeND(&input.n, input.xadj.data(), input.adjncy.data(), nullptr, words.data(), perm.data(),
                         iperm.data());
@@ -109,9 +111,9 @@ KwayPartition METIS41TESSOLV_PartGraphKway(const PatternView& graph, int nparts,
   if (parts < 2) return {std::vector<Index>(std::max(graph.rows, 0))};
 
   MetisInput input(graph, choices.CType);
-  std::vector<idx_t> vwgt = copy_for_metis(choices.vwgt, graph.rows);
-  std::vector<idx_t> adjwgt = copy_for_metis(choices.adjwgt, graph.entries());
-  std::vector<idx_t> part(graph.rows);
+  std::vector<idx_t> vwgt = copy_for_metis("METIS41TESSOLV_PartGraphKway: vwgt", choices.vwgt, graph.rows);
+  std::vector<idx_t> adjwgt = copy_for_metis("METIS41TESSOLV_PartGraphKway: adjwgt", choices.adjwgt, graph.entries());
+  std::vector<idx_t> part = named_vector<idx_t>("METIS41TESSOLV_PartGraphKway: part", graph.rows);
   call_metis([&] {
     return METIS_PartGraphKway(&input.n, &constraints, input.xadj.data(), input.adjncy.data(),
                                choices.vwgt ? vwgt.data() : nullptr, nullptr, choices.adjwgt ? adjwgt.data() : nullptr,

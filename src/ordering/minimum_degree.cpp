@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "ordering/named_arrays.hpp"
+
 namespace tessolv {
 namespace {
 
@@ -60,6 +62,14 @@ void MinimumDegree::reserve_tags(Index count) {
   }
 }
 
+// The order of release. A held node is one of `held_back` with a neighbour; an isolated one is numbered at the start
+// like any other. Until every free node is numbered, a held node is never chosen, never merged with another and never
+// outmatched, and its degree is not kept: an elimination that reaches it only puts the new element in place of the
+// neighbours that the element took in. Then, without `release`, the held nodes take the last positions in the order
+// in which held_back lists them. With `release`, they become free one by one in ascending order, each with the
+// external degree that its list now gives, at the front of that degree's bucket; from there the elimination goes on as
+// for any graph. The first of them to go is thus the highest of least degree, and indistinguishable ones may now
+// merge.
 void MinimumDegree::order(PatternView graph, Rules rules, std::span<const Index> held_back, bool release,
                           std::span<Index> perm, std::span<Index> invp) {
   if (graph.rows < 1) return;
@@ -84,14 +94,15 @@ void MinimumDegree::mmdint_tessolv_(PatternView graph, std::span<const Index> he
   n_ = graph.rows;
   numbered_ = tag_ = 0;
   least_bucket_ = 1;
-  lists_.resize(graph.entries());
+  named_array("MinimumDegree: lists", graph.entries() * Offset{sizeof(Index)}, [&] { lists_.resize(graph.entries()); });
   for (Index k = 0; k < graph.entries(); ++k) lists_[k] = graph.column(k) + 1;
-  nodes_.assign(n_ + 2, Node{});
+  named_array("MinimumDegree: nodes", (n_ + Offset{2}) * Offset{sizeof(Node)}, [&] { nodes_.assign(n_ + 2, Node{}); });
   for (Index v = 1; v <= n_ + 1; ++v) nodes_[v].start = graph.begin(v - 1);
   for (const Index node : held_back) nodes_[node + 1].held = graph.length(node) > 0;
   for (auto* stack : {&step_, &absorbed_, &two_entries_, &more_entries_}) stack->clear();
 
-  heads_.assign(n_ + rules_.delta + 1, 0);
+  const Offset buckets = n_ + Offset{rules_.delta} + 1;
+  named_array("MinimumDegree: heads", buckets * Offset{sizeof(Index)}, [&] { heads_.assign(buckets, 0); });
   for (Index v = 1; v <= n_; ++v) {
     if (!nodes_[v].held) push(v, std::max(1, graph.length(v - 1) + rules_.bucket_lift));
   }

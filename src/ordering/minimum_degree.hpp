@@ -20,8 +20,8 @@ class MinimumDegree {
     order(graph, plain_rules, {}, true, perm, invp);
   }
 
-  // The distinct nodes of `held_back` come after all others, unless they are isolated: ordered by minimum degree too
-  // if `release` is set, and otherwise as they are listed.
+  // The nodes of `held_back`, which are distinct, come after all others, unless they are isolated: ordered by minimum
+  // degree too if `release` is set, and otherwise as they are listed.
   void cmd_tessolv_(PatternView graph, std::span<const Index> held_back, bool release, std::span<Index> perm,
                     std::span<Index> invp) {
     order(graph, plain_rules, held_back, release, perm, invp);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "ordering/named_arrays.hpp"
 #include "ordering/pair_sort.hpp"
 
 namespace tessolv {
@@ -18,7 +19,9 @@ struct Signature {
 };
 
 Buffer<Signature> signatures_of(const PatternView& graph, int threads) {
-  Buffer<Signature> signatures(graph.rows);
+  Buffer<Signature> signatures =
+      named_array("CompressGraph_tessolv: signatures", graph.rows * Offset{sizeof(Signature)},
+                  [&] { return Buffer<Signature>(graph.rows); });
   for_each_block(threads, graph.rows, vertices_per_block, [&](Offset begin, Offset end) {
     for (auto v = static_cast<Index>(begin); v < end; ++v) {
       Signature sums{};
@@ -54,13 +57,18 @@ bool worth_compressing(Offset groups, Index n) { return 100 * groups < Offset{85
 // Identical vertices are neighbours, so a leader need not look through all the vertices that share its key.
 std::vector<Index> find_groups(const PatternView& graph, const Buffer<Signature>& signatures, CompressedGraph& groups) {
   const Index n = graph.rows;
-  std::vector<KeyedValue> keys(n);
+  std::vector<KeyedValue> keys = named_vector<KeyedValue>("CompressGraph_tessolv: keys", n);
   for (Index v = 0; v < n; ++v) keys[v] = {static_cast<Index>(signatures[v].key), v};
   METIS_ikeysort(keys);
-  std::vector<Index> rank(n), map(n, none), mark(n, none);
+  std::vector<Index> rank = named_vector<Index>("CompressGraph_tessolv: rank", n);
+  std::vector<Index> map = named_vector("CompressGraph_tessolv: map", n, none);
+  std::vector<Index> mark = named_vector("CompressGraph_tessolv: mark", n, none);
   for (Index k = 0; k < n; ++k) rank[keys[k].value] = k;
 
   auto& cind = groups.cind;
+  named_array("CompressGraph_tessolv: cind", n * Offset{sizeof(Index)}, [&] { cind.reserve(n); });
+  named_array("CompressGraph_tessolv: cptr", (n + Offset{1}) * Offset{sizeof(Index)},
+              [&] { groups.cptr.reserve(n + 1); });
   groups.cptr = {0};
   for (const auto [key, v] : keys) {
     if (map[v] != none) continue;
@@ -91,7 +99,7 @@ Subgraph quotient_graph(const PatternView& graph, const CompressedGraph& groups,
   for (Index g = 0; g < count; ++g) entries += graph.length(leader(g));
 
   Subgraph quotient(count, entries);
-  std::vector<Index> mark(count, none);
+  std::vector<Index> mark = named_vector("CompressGraph_tessolv: group mark", count, none);
   for (Index g = 0; g < count; ++g) {
     Index* end = quotient.next_list();
     mark[g] = g;
@@ -116,7 +124,8 @@ std::optional<CompressedGraph> CompressGraph_tessolv(const PatternView& graph, i
 
 Subgraph METIS_PruneGraph(const PatternView& graph, float factor, std::span<Index> iperm) {
   const float threshold = factor * static_cast<float>(graph.entries()) / static_cast<float>(graph.rows);
-  std::vector<Index> kept, rename(graph.rows, none);
+  std::vector<Index> kept, rename = named_vector("METIS_PruneGraph: rename", graph.rows, none);
+  named_array("METIS_PruneGraph: kept", graph.rows * Offset{sizeof(Index)}, [&] { kept.reserve(graph.rows); });
   Index last = graph.rows;
   for (Index v = 0; v < graph.rows; ++v) {
     if (static_cast<float>(graph.length(v)) < threshold) {

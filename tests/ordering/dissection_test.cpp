@@ -7,6 +7,7 @@
 #include <bit>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <latch>
 #include <map>
 #include <memory>
@@ -215,6 +216,14 @@ TEST(NestedDissection, TheEntriesDifferInTheirPolicies) {
   EXPECT_EQ(gepmetis_tessolv_(arrow.view(), 1, true, 1).ddist[0].last, 499);
 }
 
+// The tuned entry's dissection by components cuts at the imbalance of the other entries, whatever it is given.
+TEST(NestedDissection, TheTunedEntryCutsComponentsAtTheUsualImbalance) {
+  const Pattern graph = lists_of(side_by_side(grid(40, 40), grid(9, 9, 9)));
+  const Words halves{1, 3, 1, 2, 0, 1, 0, 1, 1}, components{1, 3, 1, 2, 0, 3, 0, 1, 1};
+  EXPECT_NE(order_tuned(graph, halves, 1, 200, 2.5F).perm, order_tuned(graph, halves, 1, 200).perm);
+  EXPECT_EQ(order_tuned(graph, components, 1, 200, 2.5F).perm, order_tuned(graph, components, 1, 200).perm);
+}
+
 TEST(NestedDissection, KeepsIdenticalVerticesTogetherUnlessTold) {
   const Pattern graph = lists_of(grid(20, 20, 1, 3));
   const auto scattered_nodes = [&](const Result& result) {
@@ -273,8 +282,10 @@ TEST(NestedDissection, TheOtherEntriesGiveTheSameOrder) {
 
   const std::vector<int> five_words{1, 3, 1, 2, 0};
   Result copied(n, length + 1);
-  copied.err = i8metis_(&n, &m, shifted.ia.data(), shifted.ja.data(), five_words.data(), copied.perm.data(),
-                        copied.iperm.data(), &ndomains, &length, copied.ddist.data(), &copied.npart, nullptr, &one);
+  const int returned =
+      i8metis_(&n, &m, shifted.ia.data(), shifted.ja.data(), five_words.data(), copied.perm.data(), copied.iperm.data(),
+               &ndomains, &length, copied.ddist.data(), &copied.npart, &copied.err, &one);
+  EXPECT_EQ(returned, copied.err);
   EXPECT_EQ(std::exchange(copied.ddist[length], expected.ddist[length]), untouched);
   EXPECT_EQ(copied, expected);
 }
@@ -300,6 +311,33 @@ TEST(NestedDissectionDeathTest, UnknownSchemesEndTheProcess) {
   };
   EXPECT_DEATH(run({1, 5, 1, 2}), "Error! Unknown CType: 5\n");
   EXPECT_DEATH(run({1, 3, 4, 2}), "Error! Unknown initial partition type: 4\n");
+}
+
+// The entries without an error argument end the process, and say which array they could not have.
+TEST(NestedDissectionDeathTest, NameTheArrayThatMemoryRanOutFor) {
+  if (!AddressSpaceLimit::works) GTEST_SKIP();
+  const Pattern graph = lists_of({3'000'000});  // its arena would take 300 megabytes
+  const int n = graph.rows();
+  std::vector<int> perm(n), iperm(n), table(4 * 7);
+  const std::function<void()> entries[] = {[&] {
+                                             METIS_NodeND_ord(&n, graph.ia.data(), graph.ja.data(), &zero,
+                                                              defaults.data(), perm.data(), iperm.data(), 1, 200, 1.1F);
+                                           },
+                                           [&] {
+                                             METIS41TESSOLV_NodeND_partinf2(&n, graph.ia.data(), graph.ja.data(), &zero,
+                                                                            defaults.data(), perm.data(), iperm.data(),
+                                                                            table.data(), 2);
+                                           }};
+  for (const auto& entry : entries) {
+    EXPECT_DEATH(
+        {
+          dup2(STDERR_FILENO, STDOUT_FILENO);
+          order(default_entry, lists_of(grid(60, 60)), 1);  // starts the team
+          const AddressSpaceLimit limit(200 << 20);
+          entry();
+        },
+        "Error! \\*\\*\\*Memory allocation failed for ArenaPool: block\\. Requested size: [0-9]+ bytes$");
+  }
 }
 
 TEST(NestedDissection, ReportsALackOfMemory) {

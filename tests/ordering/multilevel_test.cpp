@@ -49,6 +49,27 @@ TEST_F(Multilevel, TheArenaGrowsWithoutMovingAndReusesWhatWasGivenBack) {
   EXPECT_GT(estmem_graph(10'000'000, 260'000'000, 1, 0.7, 0.7, 1), Offset{1} << 31);
 }
 
+// The threads of a dissection share their scratch: what one arena gives back, the next takes.
+TEST(ArenaPool, LendsTheLowestFreeMemoryAndJoinsWhatComesBack) {
+  ArenaPool pool;
+  const Extent a = pool.borrow(100, 100, 1000), b = pool.borrow(100, 100, 0), c = pool.borrow(100, 100, 0);
+  EXPECT_EQ(b.data(), a.data() + 128);  // whole cache lines, one after the other
+  EXPECT_EQ(c.data(), b.data() + 128);
+  pool.give_back(b);
+  pool.give_back(a);
+  EXPECT_EQ(pool.borrow(200, 256, 0).data(), a.data());
+
+  const Index* taken = nullptr;
+  {
+    Arena busy(pool);
+    const Arena::Frame frame(busy);
+    taken = busy.take<Index>(100).data();
+    busy.take<Index>(1000);  // too long for what is left: goes on in a block of its own
+  }
+  Arena next(pool);
+  EXPECT_EQ(next.take<Index>(50).data(), taken);
+}
+
 TEST_F(Multilevel, BothFormsOfTheQueueFollowTheGainsAndBreakTiesTheirOwnWay) {
   struct Case {
     Index entry_limit, top_gain, first_of_equals;

@@ -8,6 +8,7 @@
 
 #include "base/clock.hpp"
 #include "ordering/context.hpp"
+#include "ordering/named_arrays.hpp"
 #include "sparse/structure.hpp"
 #include "tessolv/kernels/dissection.h"
 
@@ -48,7 +49,7 @@ void Change2FNumberingOrder_tessolv(int n, int* xadj, int* adjncy, int* perm, in
 void* METIS_GKmalloc(size_t nbytes, const char* message) {
   if (nbytes == 0) return nullptr;
   void* const memory = nbytes <= PTRDIFF_MAX ? std::malloc(nbytes) : nullptr;
-  if (!memory) METIS_errexit("***Memory allocation failed for %s. Requested size: %zu bytes", message, nbytes);
+  if (!memory) tessolv::exit_for_want_of(message, nbytes);
   return memory;
 }
 

@@ -51,12 +51,11 @@ void compress_pivots(smat& A, const bitvec& pivots, perm& cmap) {
   log_debug(source, "Condensed system has dimension: %d", A.m);
 }
 
-PermPtr expand_order(const bitvec& pivots, const perm& cmap, perm& order) {
-  constexpr char consistent[] = "perm_is_consistent (expanded_perm)";
-  require(source, consistent, order.n <= cmap.n && is_consistent(elements(order)));
+PermPtr expand_order(const bitvec& pivots, const perm& cmap, perm& order, const char* check) {
+  require(source, check, order.n <= cmap.n && is_consistent(elements(order)));
   tessolv::invert(elements(order));
   PermPtr expanded = new_perm(expand_nodes(elements(order), elements(cmap), pivots));
-  require(source, consistent, expanded->n == pivots.size && is_consistent(elements(*expanded)));
+  require(source, check, expanded->n == pivots.size && is_consistent(elements(*expanded)));
   tessolv::invert(elements(*expanded));
   return expanded;
 }
@@ -90,7 +89,7 @@ perm* condense_metis_perm(const smat* A, const bitvec* pivots, const perm* p) {
     log_debug(source, "Condensed system has dimension %d", graph->m);
     const PermPtr order = new_perm(graph->m);
     order_nested_dissection(*graph, *order);
-    return expand_order(*pivots, *cmap, *order);
+    return expand_order(*pivots, *cmap, *order, "perm_is_consistent (metis_perm)");
   });
 }
 
