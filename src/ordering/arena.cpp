@@ -138,6 +138,9 @@ void* Arena::take_bytes(Offset bytes) {
   return array;
 }
 
+// The array ends at the top, in the present extent.
+void Arena::shorten_last_bytes(Offset bytes, Offset kept) { top_.used -= whole_lines(bytes) - whole_lines(kept); }
+
 void Arena::rewind(Top top) {
   top_ = top;
   if (top_.extent != 0 || top_.used != 0) return;

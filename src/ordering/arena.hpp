@@ -129,8 +129,16 @@ class Arena {
     return array;
   }
 
+  // Keeps the first `count` elements of the array taken last; what follows them is taken next.
+  template <class T>
+  std::span<T> shorten_last(std::span<T> array, Offset count) {
+    shorten_last_bytes(std::ssize(array) * Offset{sizeof(T)}, count * Offset{sizeof(T)});
+    return array.first(static_cast<std::size_t>(count));
+  }
+
  private:
   void* take_bytes(Offset bytes);
+  void shorten_last_bytes(Offset bytes, Offset kept);
   void rewind(Top top);  // gives everything back to the pool if that empties the stack
 
   std::unique_ptr<ArenaPool> own_pool_;
