@@ -141,6 +141,13 @@ void* Arena::take_bytes(Offset bytes) {
 // The array ends at the top, in the present extent.
 void Arena::shorten_last_bytes(Offset bytes, Offset kept) { top_.used -= whole_lines(bytes) - whole_lines(kept); }
 
+void Arena::give_back_unused() noexcept {
+  if (top_.extent >= extents_.size()) return;
+  for (std::size_t extent = top_.extent + 1; extent < extents_.size(); ++extent) pool_->give_back(extents_[extent]);
+  extents_.resize(top_.extent + 1);
+  pool_->shorten(extents_.back(), top_.used);
+}
+
 void Arena::rewind(Top top) {
   top_ = top;
   if (top_.extent != 0 || top_.used != 0) return;

@@ -136,6 +136,9 @@ class Arena {
     return array.first(static_cast<std::size_t>(count));
   }
 
+  // Gives the pool what the stack holds above its top, which the next arrays would otherwise take.
+  void give_back_unused() noexcept;
+
  private:
   void* take_bytes(Offset bytes);
   void shorten_last_bytes(Offset bytes, Offset kept);

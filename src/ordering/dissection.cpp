@@ -102,18 +102,33 @@ class Dissection {
   // Nothing if the bisection leaves the graph whole.
   std::optional<std::vector<Piece>> bisect(const NDContext& context, const Piece& piece) {
     const WeightedGraph graph = piece.graph.view();
-    context.arena.allocate_memory(graph.nvtxs, graph.nedges);
-    const Arena::Frame frame(context.arena);
-    const Separator separator = MlevelNodeBisectionMultiple_tessolv(context, graph);
-    const auto [low, high, between] = separator.pwgts();
+    Arena& arena = context.arena;
+    arena.allocate_memory(graph.nvtxs, graph.nedges);
+    const Arena::Frame frame(arena);
+    // The separator is kept below the scratch of its search, which the pool has back before the parts are cut out:
+    // they take its place, and not memory that nobody has touched yet.
+    const auto where = arena.take<Zone>(graph.nvtxs);
+    std::span<Index> separator_list = arena.take<Index>(graph.nvtxs);
+    Offset listed = 0;
+    std::array<Index, 3> pwgts{};
+    {
+      const Arena::Frame search(arena);
+      const Separator separator = MlevelNodeBisectionMultiple_tessolv(context, graph);
+      std::ranges::copy(separator.where(), where.begin());
+      listed = std::ranges::copy(separator.border_list(), separator_list.begin()).out - separator_list.begin();
+      pwgts = separator.pwgts();
+    }
+    separator_list = arena.shorten_last(separator_list, listed);
+    arena.give_back_unused();
+    const auto [low, high, between] = pwgts;
     if (context.traces(Trace::separators)) std::printf("Nvtxs: %6d, [%6d %6d %6d]\n", graph.nvtxs, low, high, between);
 
     const auto split = by_components() ? METIS_SplitGraphOrderCC : SplitGraphOrder_tessolv;
-    std::vector<Subgraph> parts = split(context, piece.graph, separator.where());
+    std::vector<Subgraph> parts = split(context, piece.graph, where);
     if (std::ranges::find(parts, graph.nvtxs, &Subgraph::nvtxs) != parts.end()) return std::nullopt;
 
     Index end = piece.range_end;
-    for (const Index v : separator.border_list()) first_position_[piece.graph.label()[v]] = end -= graph.vwgt[v];
+    for (const Index v : separator_list) first_position_[piece.graph.label()[v]] = end -= graph.vwgt[v];
     if (piece.node < tree_nodes() && !by_components())
       std::ranges::copy(std::array{end - high - low, end - high, end, piece.range_end - 1},
                         policy_.tree.begin() + static_cast<std::ptrdiff_t>(4 * piece.node));

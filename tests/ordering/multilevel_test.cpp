@@ -73,6 +73,16 @@ TEST(ArenaPool, LendsTheLowestFreeMemoryAndJoinsWhatComesBack) {
   }
   Arena next(pool);
   EXPECT_EQ(next.take<Index>(50).data(), taken);
+
+  // An arena need not wait until it is empty to give back what lies above its top.
+  const Index* above = nullptr;
+  {
+    const Arena::Frame frame(next);
+    above = next.take<Index>(5000).data();
+  }
+  next.give_back_unused();
+  Arena other(pool);
+  EXPECT_EQ(other.take<Index>(5000).data(), above);
 }
 
 TEST_F(Multilevel, BothFormsOfTheQueueFollowTheGainsAndBreakTiesTheirOwnWay) {
