@@ -11,6 +11,9 @@ constexpr Offset cache_line = 64;
 constexpr double kept_by_coarsening = 0.7;
 // The smaller the loans, the closer together lie those of several threads. Each costs a lock.
 constexpr Offset loans_per_bisection = 8, smallest_loan = Offset{1} << 20;
+// An arena goes on in a new loan when its last is full, so a loan may fall this many times short of what is wanted
+// when that lets it fill a gap in memory that has been lent before.
+constexpr Offset shortest_part = 4;
 
 Offset whole_lines(Offset bytes) { return (bytes + cache_line - 1) / cache_line * cache_line; }
 
@@ -41,7 +44,7 @@ Extent ArenaPool::borrow(Offset least, Offset wanted, Offset block) {
   const std::lock_guard guard(lock_);
   free_.reserve(blocks_.size() + loans_ + 2);  // the loan, and perhaps a block
   ++loans_;
-  for (const Offset bytes : {wanted, least}) {
+  for (const Offset bytes : {std::max(least, wanted / shortest_part), least}) {
     const auto free = std::ranges::find_if(free_, [&](const Free& extent) { return extent.length >= bytes; });
     if (free != free_.end()) return carve(free, std::min(free->length, wanted));
   }

@@ -19,12 +19,13 @@ using Extent = std::span<std::byte>;
 // What the threads of one dissection borrow: the scratch of their bisections, and the graphs that wait for theirs. An
 // arena gives back all that it holds as soon as it is empty, so that the threads together hold about what the pieces
 // in their hands need at once, and not each the most that its largest piece ever needed. A loan comes from the first
-// block that can hold it, at the lowest free address there, where the pages are most likely touched already. Sizes
-// are rounded up to 64.
+// block that can hold it, at the lowest free address there, where the pages are most likely touched already: the
+// pages that a pool has once touched stay with the process until the pool ends, so memory that nobody has touched is
+// the last resort. Sizes are rounded up to 64.
 class ArenaPool {
  public:
-  // `wanted` bytes, or else at least `least`. If nothing free holds `least`, adds a block of at least `block` bytes.
-  // Throws std::bad_alloc.
+  // Up to `wanted` bytes and at least `least`: from the first free extent that holds a quarter of `wanted`, or else
+  // from the first that holds `least`. If none does, adds a block of at least `block` bytes. Throws std::bad_alloc.
   Extent borrow(Offset least, Offset wanted, Offset block);
   // Gives back all but the first `length` bytes, or all of a loan. Neither allocates.
   void shorten(Extent& extent, Offset length) noexcept;

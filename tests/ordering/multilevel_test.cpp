@@ -85,6 +85,18 @@ TEST(ArenaPool, LendsTheLowestFreeMemoryAndJoinsWhatComesBack) {
   EXPECT_EQ(other.take<Index>(5000).data(), above);
 }
 
+// A gap in memory that has been lent before is filled if it holds a quarter of what is wanted; a smaller one is not.
+TEST(ArenaPool, FillsAGapThatHoldsAFairPartOfALoan) {
+  ArenaPool pool;
+  const Extent first = pool.borrow(64, 1024, 4096), wall = pool.borrow(64, 64, 0);
+  pool.give_back(first);
+  const Extent gap = pool.borrow(64, 2048, 0);
+  EXPECT_EQ(gap.data(), first.data());
+  EXPECT_EQ(gap.size(), 1024U);
+  pool.give_back(gap);
+  EXPECT_EQ(pool.borrow(64, 8192, 0).data(), wall.data() + 64);
+}
+
 TEST_F(Multilevel, BothFormsOfTheQueueFollowTheGainsAndBreakTiesTheirOwnWay) {
   struct Case {
     Index entry_limit, top_gain, first_of_equals;
