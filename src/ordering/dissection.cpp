@@ -25,9 +25,10 @@ constexpr int deepest_threaded_subtrees = 7;
 // Orders a graph in which a vertex takes as many consecutive positions as it weighs.
 class Dissection {
  public:
-  // first_position is indexed by the labels of the graph.
-  Dissection(const DissectionPolicy& policy, std::span<Index> first_position, NDTimers& timers)
-      : policy_(policy), first_position_(first_position), timers_(timers) {}
+  // first_position is indexed by the labels of the graph. The pool holds the scratch of every thread and the graphs of
+  // the pieces, and outlives them.
+  Dissection(const DissectionPolicy& policy, std::span<Index> first_position, NDTimers& timers, ArenaPool& pool)
+      : policy_(policy), first_position_(first_position), timers_(timers), pool_(pool) {}
 
   // Returns the subtrees.
   std::vector<Range> run(Subgraph graph, int threads) {
@@ -161,33 +162,36 @@ class Dissection {
   const DissectionPolicy& policy_;
   std::span<Index> first_position_;
   NDTimers& timers_;
-  ArenaPool pool_;  // the scratch of every thread and the graphs of the pieces, which it outlives
+  ArenaPool& pool_;
   std::deque<Worker> workers_;
   std::mutex subtrees_lock_;
   std::vector<Range> subtrees_;
 };
 
-// Prunes or compresses as the policy says, dissects what is left, and returns the subtrees.
+// Prunes or compresses as the policy says, dissects what is left, and returns the subtrees. The graph that the
+// dissection begins with comes from its pool too: once cut up, it leaves room there for the pieces, and not in the
+// heap of the allocator, which might keep the pages.
 std::vector<Range> reduce_and_dissect(const PatternView& graph, DissectionPolicy policy, int threads,
                                       std::span<Index> iperm, NDTimers& timers) {
+  ArenaPool pool;
   NDOptions& options = policy.options;
   if (options.prune_factor > 0) {
     const auto factor = static_cast<float>(0.1 * options.prune_factor);
-    return Dissection(policy, iperm, timers).run(METIS_PruneGraph(graph, factor, iperm), threads);
+    return Dissection(policy, iperm, timers, pool).run(METIS_PruneGraph(graph, factor, iperm, &pool), threads);
   }
 
   std::optional<CompressedGraph> groups;
   if (policy.may_compress && (options.order_flags & NDOptions::compress_flag))
-    groups = CompressGraph_tessolv(graph, threads);
+    groups = CompressGraph_tessolv(graph, threads, &pool);
   if (!groups) {
     options.order_flags &= ~NDOptions::compress_flag;
-    return Dissection(policy, iperm, timers).run(working_copy(graph), threads);
+    return Dissection(policy, iperm, timers, pool).run(working_copy(graph, &pool), threads);
   }
 
   const Index count = groups->graph.nvtxs();
   if (Offset{2} * count < graph.rows) options.sep_trials = std::max(options.sep_trials, 2);
   std::vector<Index> first_position = named_vector<Index>("NodeND_tessolv_2: first_position", count);
-  std::vector<Range> subtrees = Dissection(policy, first_position, timers).run(std::move(groups->graph), threads);
+  std::vector<Range> subtrees = Dissection(policy, first_position, timers, pool).run(std::move(groups->graph), threads);
   for (Index g = 0; g < count; ++g)
     for (Index k = groups->cptr[g]; k < groups->cptr[g + 1]; ++k) iperm[groups->cind[k]] = first_position[g]++;
   return subtrees;
