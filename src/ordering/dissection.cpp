@@ -65,8 +65,9 @@ class Dissection {
     return piece.graph.nvtxs() <= (by_components() ? largest_component_leaf : policy_.leaf_size);
   }
 
-  // One task: the piece, and all of its descendants that are not worth a task of their own. An explicit stack holds
-  // them, because nothing bounds the depth of the tree of an awkward graph.
+  // One task: the piece, its first child, the first child of that and so on, and all of their descendants that are
+  // not worth a task of their own. An explicit stack holds them, because nothing bounds the depth of the tree of an
+  // awkward graph.
   void MlevelNestedDissection_tessolv(TaskTeam& team, Piece first) {
     Worker& worker = workers_[team.thread()];
     const NDContext context{policy_.options, policy_.imbalance, worker.arena, team, timers_};
@@ -76,8 +77,10 @@ class Dissection {
       const Piece piece = std::move(waiting.back());
       waiting.pop_back();
       std::vector<Piece> children = order_top(context, worker, piece);
+      // The first child stays with this thread, which goes on with it while its graph is fresh in the caches, and
+      // fewer graphs wait for a free thread.
       for (auto child = children.rbegin(); child != children.rend(); ++child) {
-        if (team.size() == 1 || child->graph.nvtxs() < smallest_task) {
+        if (team.size() == 1 || child->graph.nvtxs() < smallest_task || child + 1 == children.rend()) {
           waiting.push_back(std::move(*child));
         } else {
           team.spawn(std::move(*child),
