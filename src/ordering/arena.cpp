@@ -11,6 +11,9 @@ constexpr Offset cache_line = 64;
 constexpr double kept_by_coarsening = 0.7;
 // The smaller the loans, the closer together lie those of several threads. Each costs a lock.
 constexpr Offset loans_per_bisection = 8, smallest_loan = Offset{1} << 20;
+// An arena goes on in a new loan when its last is full, so a loan may fall this many times short of what is wanted
+// when that lets it fill a gap in memory that has been lent before.
+constexpr Offset shortest_part = 4;
 
 Offset whole_lines(Offset bytes) { return (bytes + cache_line - 1) / cache_line * cache_line; }
 
@@ -41,7 +44,7 @@ Extent ArenaPool::borrow(Offset least, Offset wanted, Offset block) {
   const std::lock_guard guard(lock_);
   free_.reserve(blocks_.size() + loans_ + 2);  // the loan, and perhaps a block
   ++loans_;
-  for (const Offset bytes : {wanted, least}) {
+  for (const Offset bytes : {std::max(least, wanted / shortest_part), least}) {
     const auto free = std::ranges::find_if(free_, [&](const Free& extent) { return extent.length >= bytes; });
     if (free != free_.end()) return carve(free, std::min(free->length, wanted));
   }
@@ -136,6 +139,16 @@ void* Arena::take_bytes(Offset bytes) {
   std::byte* const array = extents_[top_.extent].data() + top_.used;
   top_.used += bytes;
   return array;
+}
+
+// The array ends at the top, in the present extent.
+void Arena::shorten_last_bytes(Offset bytes, Offset kept) { top_.used -= whole_lines(bytes) - whole_lines(kept); }
+
+void Arena::give_back_unused() noexcept {
+  if (top_.extent >= extents_.size()) return;
+  for (std::size_t extent = top_.extent + 1; extent < extents_.size(); ++extent) pool_->give_back(extents_[extent]);
+  extents_.resize(top_.extent + 1);
+  pool_->shorten(extents_.back(), top_.used);
 }
 
 void Arena::rewind(Top top) {

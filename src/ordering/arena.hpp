@@ -19,12 +19,13 @@ using Extent = std::span<std::byte>;
 // What the threads of one dissection borrow: the scratch of their bisections, and the graphs that wait for theirs. An
 // arena gives back all that it holds as soon as it is empty, so that the threads together hold about what the pieces
 // in their hands need at once, and not each the most that its largest piece ever needed. A loan comes from the first
-// block that can hold it, at the lowest free address there, where the pages are most likely touched already. Sizes
-// are rounded up to 64.
+// block that can hold it, at the lowest free address there, where the pages are most likely touched already: the
+// pages that a pool has once touched stay with the process until the pool ends, so memory that nobody has touched is
+// the last resort. Sizes are rounded up to 64.
 class ArenaPool {
  public:
-  // `wanted` bytes, or else at least `least`. If nothing free holds `least`, adds a block of at least `block` bytes.
-  // Throws std::bad_alloc.
+  // Up to `wanted` bytes and at least `least`: from the first free extent that holds a quarter of `wanted`, or else
+  // from the first that holds `least`. If none does, adds a block of at least `block` bytes. Throws std::bad_alloc.
   Extent borrow(Offset least, Offset wanted, Offset block);
   // Gives back all but the first `length` bytes, or all of a loan. Neither allocates.
   void shorten(Extent& extent, Offset length) noexcept;
@@ -129,8 +130,19 @@ class Arena {
     return array;
   }
 
+  // Keeps the first `count` elements of the array taken last; what follows them is taken next.
+  template <class T>
+  std::span<T> shorten_last(std::span<T> array, Offset count) {
+    shorten_last_bytes(std::ssize(array) * Offset{sizeof(T)}, count * Offset{sizeof(T)});
+    return array.first(static_cast<std::size_t>(count));
+  }
+
+  // Gives the pool what the stack holds above its top, which the next arrays would otherwise take.
+  void give_back_unused() noexcept;
+
  private:
   void* take_bytes(Offset bytes);
+  void shorten_last_bytes(Offset bytes, Offset kept);
   void rewind(Top top);  // gives everything back to the pool if that empties the stack
 
   std::unique_ptr<ArenaPool> own_pool_;

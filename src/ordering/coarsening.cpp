@@ -147,27 +147,52 @@ WeightedGraph CreateCoarseGraph_tessolv(const NDContext& context, const Weighted
   Arena& arena = context.arena;
   const auto n = static_cast<Index>(matching.pairs().size());
   const auto array = [&](Offset size) { return arena.take<Index>(size); };
-  const Contraction coarse{graph,    matching.cmap(), matching.pairs(),    array(n),
-                           array(n), array(n),        array(graph.nedges), array(graph.nedges)};
+  // The lists and after them their weights, each with room for every entry of the fine graph until they are written.
+  const Offset room = graph.nedges;
+  const auto xadj = array(n), xend = array(n), vwgt = array(n);
+  std::span<Index> entries = array(2 * room);
+  const Contraction coarse{graph, matching.cmap(),     matching.pairs(),  xadj, xend,
+                           vwgt,  entries.first(room), entries.last(room)};
 
-  // A job writes its lists where they would start if no edges merged, which needs no word from the other jobs.
-  const Arena::Frame frame(arena);
-  const int jobs = context.jobs_for(n);
-  const auto first = [&](int job) { return static_cast<Index>(Offset{n} * job / jobs); };
-  const auto start = arena.take<Index>(jobs, 0), length = array(jobs), slots = array(Offset{n} * jobs);
-  context.team.for_each(jobs - 1, [&](int job) {
-    Index bound = 0;
-    for (Index c = first(job), end = first(job + 1); c < end; ++c) bound += coarse.bound(c);
-    start[job + 1] = bound;
-  });
-  std::partial_sum(start.begin(), start.end(), start.begin());
-  context.team.for_each(jobs, [&](int job) {
-    const auto write = graph.adjwgt.empty() ? &Contraction::write_lists<false> : &Contraction::write_lists<true>;
-    length[job] = (coarse.*write)(first(job), first(job + 1), start[job], slots.subspan(std::size_t{1} * job * n, n));
-  });
+  Index nedges = 0;
+  {
+    // A job writes its lists where they would start if no edges merged, which needs no word from the other jobs.
+    const Arena::Frame frame(arena);
+    const int jobs = context.jobs_for(n);
+    const auto first = [&](int job) { return static_cast<Index>(Offset{n} * job / jobs); };
+    const auto start = arena.take<Index>(jobs, 0), length = array(jobs), slots = array(Offset{n} * jobs);
+    context.team.for_each(jobs - 1, [&](int job) {
+      Index bound = 0;
+      for (Index c = first(job), end = first(job + 1); c < end; ++c) bound += coarse.bound(c);
+      start[job + 1] = bound;
+    });
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    context.team.for_each(jobs, [&](int job) {
+      const auto write = graph.adjwgt.empty() ? &Contraction::write_lists<false> : &Contraction::write_lists<true>;
+      length[job] = (coarse.*write)(first(job), first(job + 1), start[job], slots.subspan(std::size_t{1} * job * n, n));
+    });
+    nedges = std::accumulate(length.begin(), length.end(), 0);
 
-  const Index nedges = std::accumulate(length.begin(), length.end(), 0);
-  return {n, nedges, graph.total_weight, coarse.xadj, coarse.xend, coarse.adjncy, coarse.vwgt, coarse.adjwgt};
+    // Closes the gaps, so that the next level begins where this one ends: first the lists, job by job, then the
+    // weights behind them. Nothing moves up, and the weights move only over lists that have already moved.
+    const auto move_down = [](const Index* from, Index count, Index* to) {
+      if (to != from) std::copy(from, from + count, to);
+    };
+    Index closed = 0;
+    for (int job = 0; job < jobs; ++job) {
+      const Index shift = start[job] - closed;
+      move_down(coarse.adjncy.data() + start[job], length[job], coarse.adjncy.data() + closed);
+      for (Index c = first(job), end = first(job + 1); shift > 0 && c < end; ++c) xadj[c] -= shift, xend[c] -= shift;
+      closed += length[job];
+    }
+    closed = 0;
+    for (int job = 0; job < jobs; ++job) {
+      move_down(coarse.adjwgt.data() + start[job], length[job], entries.data() + nedges + closed);
+      closed += length[job];
+    }
+  }
+  entries = arena.shorten_last(entries, Offset{2} * nedges);
+  return {n, nedges, graph.total_weight, xadj, xend, entries.first(nedges), vwgt, entries.last(nedges)};
 }
 
 Hierarchy Coarsen2Way_tessolv(const NDContext& context, const WeightedGraph& graph, CoarseningGoal goal) {

@@ -25,9 +25,10 @@ constexpr int deepest_threaded_subtrees = 7;
 // Orders a graph in which a vertex takes as many consecutive positions as it weighs.
 class Dissection {
  public:
-  // first_position is indexed by the labels of the graph.
-  Dissection(const DissectionPolicy& policy, std::span<Index> first_position, NDTimers& timers)
-      : policy_(policy), first_position_(first_position), timers_(timers) {}
+  // first_position is indexed by the labels of the graph. The pool holds the scratch of every thread and the graphs of
+  // the pieces, and outlives them.
+  Dissection(const DissectionPolicy& policy, std::span<Index> first_position, NDTimers& timers, ArenaPool& pool)
+      : policy_(policy), first_position_(first_position), timers_(timers), pool_(pool) {}
 
   // Returns the subtrees.
   std::vector<Range> run(Subgraph graph, int threads) {
@@ -64,8 +65,9 @@ class Dissection {
     return piece.graph.nvtxs() <= (by_components() ? largest_component_leaf : policy_.leaf_size);
   }
 
-  // One task: the piece, and all of its descendants that are not worth a task of their own. An explicit stack holds
-  // them, because nothing bounds the depth of the tree of an awkward graph.
+  // One task: the piece, its first child, the first child of that and so on, and all of their descendants that are
+  // not worth a task of their own. An explicit stack holds them, because nothing bounds the depth of the tree of an
+  // awkward graph.
   void MlevelNestedDissection_tessolv(TaskTeam& team, Piece first) {
     Worker& worker = workers_[team.thread()];
     const NDContext context{policy_.options, policy_.imbalance, worker.arena, team, timers_};
@@ -75,8 +77,10 @@ class Dissection {
       const Piece piece = std::move(waiting.back());
       waiting.pop_back();
       std::vector<Piece> children = order_top(context, worker, piece);
+      // The first child stays with this thread, which goes on with it while its graph is fresh in the caches, and
+      // fewer graphs wait for a free thread.
       for (auto child = children.rbegin(); child != children.rend(); ++child) {
-        if (team.size() == 1 || child->graph.nvtxs() < smallest_task) {
+        if (team.size() == 1 || child->graph.nvtxs() < smallest_task || child + 1 == children.rend()) {
           waiting.push_back(std::move(*child));
         } else {
           team.spawn(std::move(*child),
@@ -102,18 +106,33 @@ class Dissection {
   // Nothing if the bisection leaves the graph whole.
   std::optional<std::vector<Piece>> bisect(const NDContext& context, const Piece& piece) {
     const WeightedGraph graph = piece.graph.view();
-    context.arena.allocate_memory(graph.nvtxs, graph.nedges);
-    const Arena::Frame frame(context.arena);
-    const Separator separator = MlevelNodeBisectionMultiple_tessolv(context, graph);
-    const auto [low, high, between] = separator.pwgts();
+    Arena& arena = context.arena;
+    arena.allocate_memory(graph.nvtxs, graph.nedges);
+    const Arena::Frame frame(arena);
+    // The separator is kept below the scratch of its search, which the pool has back before the parts are cut out:
+    // they take its place, and not memory that nobody has touched yet.
+    const auto where = arena.take<Zone>(graph.nvtxs);
+    std::span<Index> separator_list = arena.take<Index>(graph.nvtxs);
+    Offset listed = 0;
+    std::array<Index, 3> pwgts{};
+    {
+      const Arena::Frame search(arena);
+      const Separator separator = MlevelNodeBisectionMultiple_tessolv(context, graph);
+      std::ranges::copy(separator.where(), where.begin());
+      listed = std::ranges::copy(separator.border_list(), separator_list.begin()).out - separator_list.begin();
+      pwgts = separator.pwgts();
+    }
+    separator_list = arena.shorten_last(separator_list, listed);
+    arena.give_back_unused();
+    const auto [low, high, between] = pwgts;
     if (context.traces(Trace::separators)) std::printf("Nvtxs: %6d, [%6d %6d %6d]\n", graph.nvtxs, low, high, between);
 
     const auto split = by_components() ? METIS_SplitGraphOrderCC : SplitGraphOrder_tessolv;
-    std::vector<Subgraph> parts = split(context, piece.graph, separator.where());
+    std::vector<Subgraph> parts = split(context, piece.graph, where);
     if (std::ranges::find(parts, graph.nvtxs, &Subgraph::nvtxs) != parts.end()) return std::nullopt;
 
     Index end = piece.range_end;
-    for (const Index v : separator.border_list()) first_position_[piece.graph.label()[v]] = end -= graph.vwgt[v];
+    for (const Index v : separator_list) first_position_[piece.graph.label()[v]] = end -= graph.vwgt[v];
     if (piece.node < tree_nodes() && !by_components())
       std::ranges::copy(std::array{end - high - low, end - high, end, piece.range_end - 1},
                         policy_.tree.begin() + static_cast<std::ptrdiff_t>(4 * piece.node));
@@ -146,33 +165,36 @@ class Dissection {
   const DissectionPolicy& policy_;
   std::span<Index> first_position_;
   NDTimers& timers_;
-  ArenaPool pool_;  // the scratch of every thread and the graphs of the pieces, which it outlives
+  ArenaPool& pool_;
   std::deque<Worker> workers_;
   std::mutex subtrees_lock_;
   std::vector<Range> subtrees_;
 };
 
-// Prunes or compresses as the policy says, dissects what is left, and returns the subtrees.
+// Prunes or compresses as the policy says, dissects what is left, and returns the subtrees. The graph that the
+// dissection begins with comes from its pool too: once cut up, it leaves room there for the pieces, and not in the
+// heap of the allocator, which might keep the pages.
 std::vector<Range> reduce_and_dissect(const PatternView& graph, DissectionPolicy policy, int threads,
                                       std::span<Index> iperm, NDTimers& timers) {
+  ArenaPool pool;
   NDOptions& options = policy.options;
   if (options.prune_factor > 0) {
     const auto factor = static_cast<float>(0.1 * options.prune_factor);
-    return Dissection(policy, iperm, timers).run(METIS_PruneGraph(graph, factor, iperm), threads);
+    return Dissection(policy, iperm, timers, pool).run(METIS_PruneGraph(graph, factor, iperm, &pool), threads);
   }
 
   std::optional<CompressedGraph> groups;
   if (policy.may_compress && (options.order_flags & NDOptions::compress_flag))
-    groups = CompressGraph_tessolv(graph, threads);
+    groups = CompressGraph_tessolv(graph, threads, &pool);
   if (!groups) {
     options.order_flags &= ~NDOptions::compress_flag;
-    return Dissection(policy, iperm, timers).run(working_copy(graph), threads);
+    return Dissection(policy, iperm, timers, pool).run(working_copy(graph, &pool), threads);
   }
 
   const Index count = groups->graph.nvtxs();
   if (Offset{2} * count < graph.rows) options.sep_trials = std::max(options.sep_trials, 2);
   std::vector<Index> first_position = named_vector<Index>("NodeND_tessolv_2: first_position", count);
-  std::vector<Range> subtrees = Dissection(policy, first_position, timers).run(std::move(groups->graph), threads);
+  std::vector<Range> subtrees = Dissection(policy, first_position, timers, pool).run(std::move(groups->graph), threads);
   for (Index g = 0; g < count; ++g)
     for (Index k = groups->cptr[g]; k < groups->cptr[g + 1]; ++k) iperm[groups->cind[k]] = first_position[g]++;
   return subtrees;

@@ -57,8 +57,8 @@ WeightedGraph Subgraph::view() const {
           .vwgt = slice(vwgt_start(), nvtxs_)};
 }
 
-Subgraph working_copy(const PatternView& graph) {
-  Subgraph copy(graph.rows, graph.entries());
+Subgraph working_copy(const PatternView& graph, ArenaPool* pool) {
+  Subgraph copy(graph.rows, graph.entries(), pool);
   for (Index v = 0; v < graph.rows; ++v)
     copy.add_vertex(v, 1,
                     std::transform(graph.ja + graph.begin(v), graph.ja + graph.end(v), copy.next_list(),

@@ -62,8 +62,8 @@ class Subgraph {
   Index nvtxs_ = 0, nedges_ = 0, total_weight_ = 0;
 };
 
-// The caller's graph as it is.
-Subgraph working_copy(const PatternView& graph);
+// The caller's graph as it is, from the pool if there is one.
+Subgraph working_copy(const PatternView& graph, ArenaPool* pool = nullptr);
 
 // The graph on `vertices`, in that order. rename[v] is the place of v among them, or none for a neighbour outside.
 Subgraph induced_subgraph(const Subgraph& graph, std::span<const Index> vertices, std::span<const Index> rename,

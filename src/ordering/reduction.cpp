@@ -92,13 +92,14 @@ std::vector<Index> find_groups(const PatternView& graph, const Buffer<Signature>
 }
 
 // A group is joined to the groups of its leader's neighbours.
-Subgraph quotient_graph(const PatternView& graph, const CompressedGraph& groups, std::span<const Index> map) {
+Subgraph quotient_graph(const PatternView& graph, const CompressedGraph& groups, std::span<const Index> map,
+                        ArenaPool* pool) {
   const auto count = static_cast<Index>(groups.cptr.size()) - 1;
   const auto leader = [&](Index g) { return groups.cind[groups.cptr[g]]; };
   Offset entries = 0;
   for (Index g = 0; g < count; ++g) entries += graph.length(leader(g));
 
-  Subgraph quotient(count, entries);
+  Subgraph quotient(count, entries, pool);
   std::vector<Index> mark = named_vector("CompressGraph_tessolv: group mark", count, none);
   for (Index g = 0; g < count; ++g) {
     Index* end = quotient.next_list();
@@ -112,17 +113,17 @@ Subgraph quotient_graph(const PatternView& graph, const CompressedGraph& groups,
 
 }  // namespace
 
-std::optional<CompressedGraph> CompressGraph_tessolv(const PatternView& graph, int threads) {
+std::optional<CompressedGraph> CompressGraph_tessolv(const PatternView& graph, int threads, ArenaPool* pool) {
   const Buffer<Signature> signatures = signatures_of(graph, threads);
   if (!worth_compressing(fewest_groups(graph, signatures, threads), graph.rows)) return std::nullopt;
   CompressedGraph groups;
   const std::vector<Index> map = find_groups(graph, signatures, groups);
   if (!worth_compressing(std::ssize(groups.cptr) - 1, graph.rows)) return std::nullopt;
-  groups.graph = quotient_graph(graph, groups, map);
+  groups.graph = quotient_graph(graph, groups, map, pool);
   return groups;
 }
 
-Subgraph METIS_PruneGraph(const PatternView& graph, float factor, std::span<Index> iperm) {
+Subgraph METIS_PruneGraph(const PatternView& graph, float factor, std::span<Index> iperm, ArenaPool* pool) {
   const float threshold = factor * static_cast<float>(graph.entries()) / static_cast<float>(graph.rows);
   std::vector<Index> kept, rename = named_vector("METIS_PruneGraph: rename", graph.rows, none);
   named_array("METIS_PruneGraph: kept", graph.rows * Offset{sizeof(Index)}, [&] { kept.reserve(graph.rows); });
@@ -135,7 +136,7 @@ Subgraph METIS_PruneGraph(const PatternView& graph, float factor, std::span<Inde
       iperm[v] = --last;
     }
   }
-  return induced_subgraph(working_copy(graph), kept, rename);
+  return induced_subgraph(working_copy(graph, pool), kept, rename, pool);
 }
 
 }  // namespace tessolv

@@ -15,11 +15,12 @@ struct CompressedGraph {
   std::vector<Index> cptr, cind;
 };
 
-// Merges the vertices that are joined to each other and to the same others. Nothing if that keeps 85 % or more.
-std::optional<CompressedGraph> CompressGraph_tessolv(const PatternView& graph, int threads);
+// Merges the vertices that are joined to each other and to the same others. Nothing if that keeps 85 % or more. The
+// graph comes from the pool if there is one.
+std::optional<CompressedGraph> CompressGraph_tessolv(const PatternView& graph, int threads, ArenaPool* pool = nullptr);
 
-// The graph without the vertices of at least `factor` times the mean degree. Its labels are the caller's vertices.
-// Those that are left out get the last positions in iperm, the first of them the very last.
-Subgraph METIS_PruneGraph(const PatternView& graph, float factor, std::span<Index> iperm);
+// The graph without the vertices of at least `factor` times the mean degree, from the pool if there is one. Its labels
+// are the caller's vertices. Those that are left out get the last positions in iperm, the first of them the very last.
+Subgraph METIS_PruneGraph(const PatternView& graph, float factor, std::span<Index> iperm, ArenaPool* pool = nullptr);
 
 }  // namespace tessolv

@@ -41,8 +41,13 @@ TEST_F(Multilevel, TheArenaGrowsWithoutMovingAndReusesWhatWasGivenBack) {
     second = arena.take<Index>(5000, 2).data();
     arena.take<Index>(20000, 3);
   }
-  EXPECT_EQ(arena.take<Index>(4000, 4).data(), second);
+  const auto third = arena.take<Index>(4000, 4);
+  EXPECT_EQ(third.data(), second);
   EXPECT_THAT(values(first.data(), 100), testing::Each(1));
+  // The last array may give up its end, which the next one then takes.
+  const auto kept = arena.shorten_last(third, 16);
+  EXPECT_THAT(values(kept.data(), std::ssize(kept)), testing::ElementsAreArray(std::vector<Index>(16, 4)));
+  EXPECT_EQ(arena.take<Index>(10).data(), third.data() + 16);
 
   EXPECT_EQ(estmem_local(100, 400), 3731);
   EXPECT_EQ(estmem_graph(100, 400, 1, 0.5, 0.5, 1), 3331);
@@ -68,6 +73,28 @@ TEST(ArenaPool, LendsTheLowestFreeMemoryAndJoinsWhatComesBack) {
   }
   Arena next(pool);
   EXPECT_EQ(next.take<Index>(50).data(), taken);
+
+  // An arena need not wait until it is empty to give back what lies above its top.
+  const Index* above = nullptr;
+  {
+    const Arena::Frame frame(next);
+    above = next.take<Index>(5000).data();
+  }
+  next.give_back_unused();
+  Arena other(pool);
+  EXPECT_EQ(other.take<Index>(5000).data(), above);
+}
+
+// A gap in memory that has been lent before is filled if it holds a quarter of what is wanted; a smaller one is not.
+TEST(ArenaPool, FillsAGapThatHoldsAFairPartOfALoan) {
+  ArenaPool pool;
+  const Extent first = pool.borrow(64, 1024, 4096), wall = pool.borrow(64, 64, 0);
+  pool.give_back(first);
+  const Extent gap = pool.borrow(64, 2048, 0);
+  EXPECT_EQ(gap.data(), first.data());
+  EXPECT_EQ(gap.size(), 1024U);
+  pool.give_back(gap);
+  EXPECT_EQ(pool.borrow(64, 8192, 0).data(), wall.data() + 64);
 }
 
 TEST_F(Multilevel, BothFormsOfTheQueueFollowTheGainsAndBreakTiesTheirOwnWay) {
@@ -99,25 +126,36 @@ TEST_F(Multilevel, BothFormsOfTheQueueFollowTheGainsAndBreakTiesTheirOwnWay) {
   }
 }
 
-TEST_F(Multilevel, ContractionSumsTheWeights) {
-  const Subgraph graph = working_copy(lists_of(side_by_side({40}, random_graph(900, 5, 3))).view());
-  const Hierarchy hierarchy = Coarsen2Way_tessolv(context, graph.view(), {40, 60});
-  ASSERT_GE(hierarchy.cmaps.size(), 3U);
-  for (std::size_t level = 0; level < hierarchy.cmaps.size(); ++level) {
-    const WeightedGraph &fine = hierarchy.graphs[level], &coarse = hierarchy.graphs[level + 1];
-    const auto cmap = hierarchy.cmaps[level];
-    std::map<std::pair<Index, Index>, Index> expected, found;
-    std::vector<Index> vwgt(coarse.nvtxs);
-    for (Index v = 0; v < fine.nvtxs; ++v) {
-      vwgt[cmap[v]] += fine.vwgt[v];
-      for (Index k = fine.xadj[v]; k < fine.xend[v]; ++k)
-        if (cmap[fine.adjncy[k]] != cmap[v]) expected[{cmap[v], cmap[fine.adjncy[k]]}] += fine.edge_weight(k);
-    }
-    for (Index c = 0; c < coarse.nvtxs; ++c)
-      for (Index k = coarse.xadj[c]; k < coarse.xend[c]; ++k) found[{c, coarse.adjncy[k]}] = coarse.adjwgt[k];
-    EXPECT_EQ(found, expected);
-    EXPECT_EQ(coarse.nedges, std::ssize(expected));
-    EXPECT_EQ(values(coarse.vwgt.data(), coarse.nvtxs), vwgt);
+// On a team, the jobs of a contraction write their lists apart; the coarse graph closes the gaps between them.
+TEST_F(Multilevel, ContractionSumsTheWeightsAndLeavesNoGaps) {
+  for (const auto& [vertices, threads] : {std::pair{900, 1}, std::pair{40'000, 4}}) {
+    SCOPED_TRACE(threads);
+    const Subgraph graph = working_copy(lists_of(side_by_side({40}, random_graph(vertices, 5, 3))).view());
+    TaskTeam::run(threads, [&](TaskTeam& team) {
+      const NDContext on_team{{}, 1.1F, arena, team, timers};
+      const Hierarchy hierarchy = Coarsen2Way_tessolv(on_team, graph.view(), {40, 60});
+      ASSERT_GE(hierarchy.cmaps.size(), 3U);
+      for (std::size_t level = 0; level < hierarchy.cmaps.size(); ++level) {
+        const WeightedGraph &fine = hierarchy.graphs[level], &coarse = hierarchy.graphs[level + 1];
+        const auto cmap = hierarchy.cmaps[level];
+        std::map<std::pair<Index, Index>, Index> expected, found;
+        std::vector<Index> vwgt(coarse.nvtxs);
+        for (Index v = 0; v < fine.nvtxs; ++v) {
+          vwgt[cmap[v]] += fine.vwgt[v];
+          for (Index k = fine.xadj[v]; k < fine.xend[v]; ++k)
+            if (cmap[fine.adjncy[k]] != cmap[v]) expected[{cmap[v], cmap[fine.adjncy[k]]}] += fine.edge_weight(k);
+        }
+        for (Index c = 0; c < coarse.nvtxs; ++c) {
+          EXPECT_EQ(coarse.xadj[c], c == 0 ? 0 : coarse.xend[c - 1]);
+          for (Index k = coarse.xadj[c]; k < coarse.xend[c]; ++k) found[{c, coarse.adjncy[k]}] = coarse.adjwgt[k];
+        }
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(coarse.nedges, std::ssize(expected));
+        EXPECT_EQ(coarse.xend[coarse.nvtxs - 1], coarse.nedges);
+        EXPECT_EQ(std::ssize(coarse.adjncy), coarse.nedges);
+        EXPECT_EQ(values(coarse.vwgt.data(), coarse.nvtxs), vwgt);
+      }
+    });
   }
 }
 
