@@ -8,11 +8,12 @@
 #define TESSOLV_API
 #endif
 
-/* A public variable is an ordinary exported object. The library binds its calls of its own functions to itself, but
- * reaches its variables through the dynamic linker, like any other module: a program compiled without -fPIC keeps its
- * own copy of each variable that it names, and the library then reads and writes that copy. So the program and the
- * library always see one object, however the program is compiled. The price is the ordinary one: a program must not
- * define a variable of the same name. */
+/* A public variable is exported under its name. A constant one (a class template, a registry, a name table) binds to
+ * the library itself, as its functions do: a program's global of the same name cannot divert the library, and a
+ * program compiled without -fPIC that reads the table holds a copy made at load, with the same contents. The few that
+ * the library and its callers both write (itexInfo, itexPars, precon, _itex_debug_level, METIS_dummy) are reached
+ * through the dynamic linker, like those of any other module, so that they are one object in the process however the
+ * program is compiled. A program must not define one of these for itself. */
 #define TESSOLV_DATA TESSOLV_API
 
 #ifdef __cplusplus

@@ -68,8 +68,8 @@ TESSOLV_API tessolv_tree_ordering METIS41TESSOLV_NodeND_partinf2, METIS41TESSOLV
     metis41tessolv_nodend_partinf2_, metis41tessolv_nodend_partinf2__;
 
 /* METIS_NodeND_tessolv if *selector is 1, else the default ordering, for a graph counted from 1 and five option words;
- * the other three are 1, 0, 1. Writes *ddist_length values of ddist, -1 where there is no range. Sets *err as the
- * orderings above do, and returns it too. */
+ * the other three are 1, 0, 1. Writes *ddist_length values of ddist, -1 where there is no range. Returns the error
+ * word of the orderings above, and writes it to *err too unless err is NULL. */
 TESSOLV_API int i8metis_(const int* n, const int* adjacency_length, const int* xadj, const int* adjncy,
                          const int* options, int* perm, int* iperm, const int* ndomains, const int* ddist_length,
                          int* ddist, int* npart, int* err, const int* selector);

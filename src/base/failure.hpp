@@ -41,6 +41,10 @@ Result or_on_failure(Result fallback, Body&& body) noexcept {
   }
 }
 
+// Ends the process abnormally once what was written on stdout and stderr has left their buffers: abort flushes
+// nothing, and a caller may have made stderr a buffered file, as freopen does.
+[[noreturn]] void abort_process() noexcept;
+
 [[noreturn]] void abort_without_memory(const char* routine) noexcept;
 
 // The body of a C entry that has no way to report a failure.

@@ -2,9 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
+#include "base/failure.hpp"
 #include "ordering/named_arrays.hpp"
 #include "tessolv/kernels/dissection.h"
 
@@ -46,6 +46,5 @@ void METIS_errexit(const char* format, ...) {
   std::vsnprintf(message, sizeof message, format, arguments);
   va_end(arguments);
   std::printf("Error! %s", message);
-  std::fflush(stdout);
-  std::abort();
+  tessolv::abort_process();
 }

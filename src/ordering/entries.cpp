@@ -125,9 +125,11 @@ int i8metis_(const int* n, const int*, const int* xadj, const int* adjncy, const
              const int* ndomains, const int* ddist_length, int* ddist, int* npart, int* err, const int* selector) {
   const int words[8] = {options[0], options[1], options[2], options[3], options[4], 1, 0, 1};
   const auto policy_of = *selector == 1 ? tessolv::threaded_policy : tessolv::default_policy;
-  *err = dissect_with_table(callers_graph(n, xadj, adjncy, 1), policy_of(NDOptions::from_words(words), *ndomains), perm,
-                            iperm, {ddist, static_cast<std::size_t>(std::max(*ddist_length, 0))}, npart);
-  return *err;
+  const int status =
+      dissect_with_table(callers_graph(n, xadj, adjncy, 1), policy_of(NDOptions::from_words(words), *ndomains), perm,
+                         iperm, {ddist, static_cast<std::size_t>(std::max(*ddist_length, 0))}, npart);
+  if (err) *err = status;  // a caller written to an older header passes no word
+  return status;
 }
 
 void METIS41TESSOLV_MakeSymmetric(int n, const int* rowptr, const int* colind, int** xadj, int** adjncy) {

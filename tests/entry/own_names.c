@@ -1,5 +1,5 @@
-/* A program whose own functions have names of the library's. Neither may call the other's. (A variable is one object
- * for the program and the library, so a program may not define one of the library's.) */
+/* A program whose own functions have names of the library's. Neither may call the other's. (Its globals are tried by
+ * tests/interface/programs/own_tables.c.) */
 #include <math.h>
 #include <stdio.h>
 

@@ -13,7 +13,11 @@ library=$(find "$work/prefix" -name 'libtessolv*.so' | head -n 1)
 lib=$(dirname "$library") stem=$(basename "$library" .so)
 [ "$how" = link ] && linked=(-L"$lib" -Wl,-rpath,"$lib" -l"${stem#lib}") || linked=()
 
+# A program that a user builds says nothing as it builds.
 # shellcheck disable=SC2068 # the target's flags are a list, and may be none
-"$compiler" ${target[@]} -I"$work/prefix/include" -I"$here/../support" "$here/programs/$name.c" ${linked[@]+"${linked[@]}"} \
-  -lm -o "$work/$name"
+if ! output=$("$compiler" ${target[@]} -I"$work/prefix/include" -I"$here/../support" "$here/programs/$name.c" \
+              ${linked[@]+"${linked[@]}"} -lm -o "$work/$name" 2>&1) || [ -n "$output" ]; then
+  printf '%s: the build said\n%s\n' "$name" "$output"
+  exit 1
+fi
 ${emulator[@]+"${emulator[@]}"} "$work/$name" "$library"

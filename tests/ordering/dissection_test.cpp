@@ -290,6 +290,21 @@ TEST(NestedDissection, TheOtherEntriesGiveTheSameOrder) {
   EXPECT_EQ(copied, expected);
 }
 
+// A caller written to the header that declared the error word unused passes no address for it.
+TEST(NestedDissection, TheCopyingEntryTakesNoErrorWord) {
+  const Pattern path = counted_from_one(lists_of(grid(4)));
+  const int n = 4, m = path.ia.back(), ndomains = 1, length = 2;
+  const std::vector<int> five_words{0, 0, 0, 0, 0};
+  for (const int selector : {0, 1}) {
+    Result ordered(n, length);
+    EXPECT_EQ(
+        i8metis_(&n, &m, path.ia.data(), path.ja.data(), five_words.data(), ordered.perm.data(), ordered.iperm.data(),
+                 &ndomains, &length, ordered.ddist.data(), &ordered.npart, nullptr, &selector),
+        0);
+    EXPECT_TRUE(std::ranges::is_permutation(ordered.perm, std::vector{1, 2, 3, 4})) << "selector " << selector;
+  }
+}
+
 TEST(NestedDissection, TracesOnRequest) {
   const Pattern path = lists_of(grid(81));
   testing::internal::CaptureStdout();

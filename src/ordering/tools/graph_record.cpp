@@ -1,9 +1,9 @@
 // The caller's graph record: making, freeing and checking one.
 #include <cstdio>
-#include <cstdlib>
 #include <numeric>
 #include <utility>
 
+#include "base/failure.hpp"
 #include "base/scalar.hpp"
 #include "tessolv/kernels/dissection.h"
 
@@ -43,8 +43,7 @@ float* normalised_weights(int n, int ncon, const int* vwgt) {
 template <class... Values>
 [[noreturn]] void fail(const char* format, const char* label, Values... values) {
   std::printf(format, label, values...);
-  std::fflush(stdout);
-  std::abort();
+  tessolv::abort_process();
 }
 
 }  // namespace

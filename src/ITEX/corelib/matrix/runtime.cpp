@@ -82,7 +82,7 @@ void stop(Stop status, const char* format, ...) {
 
 void abort_with(const char* format, ...) {
   TESSOLV_LOG_LINE(status_level, error_label);
-  std::abort();
+  abort_process();
 }
 
 }  // namespace tessolv::itex
