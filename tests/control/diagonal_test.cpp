@@ -56,6 +56,28 @@ TEST(Diagonal, ReportsFiguresInertiaAndTheIdentityOrder) {
   EXPECT_EQ(solver.handle, (std::array<void*, 64>{}));
 }
 
+// n = 0 is a diagonal matrix without entries, on the direct path and on the iterative one.
+TEST(Diagonal, SolvesAMatrixOfOrderZero) {
+  const int one = 1, n = 0, ia = 1, silent = 0;
+  for (const int type : {2, -2, 6, 11, 13, 4})
+    for (const int path : {0, 1}) {
+      if (path == 1 && type != 2 && type != -2 && type != 6) continue;
+      std::array<void*, 64> handle{};
+      std::array<int, 64> iparam{};
+      tessolvinit_(handle.data(), &type, iparam.data());
+      iparam[48] = path;
+      double b = 7, x = 7;
+      for (const int ido : {11, 12, 13, 22, 23, 33, -1}) {
+        int error = 1;
+        tessolv_(handle.data(), &one, &one, &type, &ido, &n, nullptr, &ia, nullptr, nullptr, &one, iparam.data(),
+                 &silent, &b, &x, &error);
+        EXPECT_EQ(error, 0) << "type " << type << ", path " << path << ", phase " << ido;
+      }
+      EXPECT_EQ(std::pair(b, x), std::pair(7.0, 7.0));
+      EXPECT_EQ(handle, (std::array<void*, 64>{}));
+    }
+}
+
 TEST(Diagonal, NamesTheFirstBadRow) {
   struct Case {
     int type;
