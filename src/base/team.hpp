@@ -1,5 +1,6 @@
 // The thread team. Every parallel region of the library is opened here, so that each one
 //   - has at most the threads asked for, and is not opened at all for one thread,
+//   - is not opened at all in a child that fork made once our threads had started,
 //   - holds BLAS to the calling thread,
 //   - hands an exception to the thread that opened it.
 // The runtime may grant fewer threads than asked for: a body must be right with however many arrive.
@@ -28,8 +29,22 @@ inline int default_team() {
 #endif
 }
 
+#if TESSOLV_THREADS
+// A child of fork has only the thread that forked. GCC's runtime does not know that, and waits for ever for the threads
+// of its pool at the child's first team. So before the library's first team starts them, a fork handler is set up,
+// and in a child forked after that every region stays on the calling thread. The mark is never cleared: sizes taken
+// before a fork are never below those taken after it.
+void watch_forks();
+bool forked_after_team();
+#endif
+
 // The most threads that a region may have when the caller allows `threads`. Size per-thread scratch by this.
-inline int team_size(int threads) { return std::clamp(threads, 1, default_team()); }
+inline int team_size(int threads) {
+#if TESSOLV_THREADS
+  if (forked_after_team()) return 1;
+#endif
+  return std::clamp(threads, 1, default_team());
+}
 
 // While it lives, default_team() is at most the given number on this thread.
 class TeamLimit {
@@ -80,6 +95,7 @@ template <class Body>
 void run_team(int threads, Body&& body) {
 #if TESSOLV_THREADS
   if (const int size = team_size(threads); size > 1) {
+    watch_forks();
     FirstException exception;
 #pragma omp parallel num_threads(size)
     {
