@@ -29,20 +29,17 @@ inline int default_team() {
 #endif
 }
 
-#if TESSOLV_THREADS
-// A child of fork has only the thread that forked. GCC's runtime does not know that, and waits for ever for the threads
-// of its pool at the child's first team. So before the library's first team starts them, a fork handler is set up,
-// and in a child forked after that every region stays on the calling thread. The mark is never cleared: sizes taken
-// before a fork are never below those taken after it.
+// A child of fork has only the thread that forked. GCC's OpenMP runtime does not know that, and waits for ever at the
+// child's first team for the threads of its pool. So before the library's threads can start (its first team, or in a
+// serial build the first call of an OpenMP BLAS), a fork handler is set up once, and in a child forked after that
+// every region and every BLAS call stays on the calling thread. The mark is never cleared: sizes taken before a fork
+// are never below those taken after it.
 void watch_forks();
-bool forked_after_team();
-#endif
+bool forked_after_threads();
 
 // The most threads that a region may have when the caller allows `threads`. Size per-thread scratch by this.
 inline int team_size(int threads) {
-#if TESSOLV_THREADS
-  if (forked_after_team()) return 1;
-#endif
+  if (forked_after_threads()) return 1;
   return std::clamp(threads, 1, default_team());
 }
 
@@ -63,10 +60,25 @@ class TeamLimit {
   const int saved_ = default_team();
 };
 
+#if TESSOLV_THREADS
 // While it lives, an OpenMP BLAS called from this thread opens no team.
 struct SerialBlas : TeamLimit {
   SerialBlas() : TeamLimit(1) {}
 };
+#else
+// A serial build leaves BLAS its threads, but while this lives in a forked child, an OpenMP BLAS called from this
+// thread opens no team.
+class SerialBlas {
+ public:
+  SerialBlas();
+  ~SerialBlas();
+  SerialBlas(const SerialBlas&) = delete;
+  SerialBlas& operator=(const SerialBlas&) = delete;
+
+ private:
+  int saved_ = 0;  // the default team of the BLAS's runtime, if this changed it
+};
+#endif
 
 // Carries the first exception of a region or of its tasks out to the thread that opened it.
 class FirstException {
