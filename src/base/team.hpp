@@ -1,5 +1,6 @@
 // The thread team. Every parallel region of the library is opened here, so that each one
 //   - has at most the threads asked for, and is not opened at all for one thread,
+//   - is not opened at all in a child that fork made once our threads had started,
 //   - holds BLAS to the calling thread,
 //   - hands an exception to the thread that opened it.
 // The runtime may grant fewer threads than asked for: a body must be right with however many arrive.
@@ -28,8 +29,19 @@ inline int default_team() {
 #endif
 }
 
+// A child of fork has only the thread that forked. GCC's OpenMP runtime does not know that, and waits for ever at the
+// child's first team for the threads of its pool. So before the library's threads can start (its first team, or in a
+// serial build the first call of an OpenMP BLAS), a fork handler is set up once, and in a child forked after that
+// every region and every BLAS call stays on the calling thread. The mark is never cleared: sizes taken before a fork
+// are never below those taken after it.
+void watch_forks();
+bool forked_after_threads();
+
 // The most threads that a region may have when the caller allows `threads`. Size per-thread scratch by this.
-inline int team_size(int threads) { return std::clamp(threads, 1, default_team()); }
+inline int team_size(int threads) {
+  if (forked_after_threads()) return 1;
+  return std::clamp(threads, 1, default_team());
+}
 
 // While it lives, default_team() is at most the given number on this thread.
 class TeamLimit {
@@ -48,10 +60,25 @@ class TeamLimit {
   const int saved_ = default_team();
 };
 
+#if TESSOLV_THREADS
 // While it lives, an OpenMP BLAS called from this thread opens no team.
 struct SerialBlas : TeamLimit {
   SerialBlas() : TeamLimit(1) {}
 };
+#else
+// A serial build leaves BLAS its threads, but while this lives in a forked child, an OpenMP BLAS called from this
+// thread opens no team.
+class SerialBlas {
+ public:
+  SerialBlas();
+  ~SerialBlas();
+  SerialBlas(const SerialBlas&) = delete;
+  SerialBlas& operator=(const SerialBlas&) = delete;
+
+ private:
+  int saved_ = 0;  // the default team of the BLAS's runtime, if this changed it
+};
+#endif
 
 // Carries the first exception of a region or of its tasks out to the thread that opened it.
 class FirstException {
@@ -80,6 +107,7 @@ template <class Body>
 void run_team(int threads, Body&& body) {
 #if TESSOLV_THREADS
   if (const int size = team_size(threads); size > 1) {
+    watch_forks();
     FirstException exception;
 #pragma omp parallel num_threads(size)
     {
