@@ -43,21 +43,24 @@ inline int team_size(int threads) {
   return std::clamp(threads, 1, default_team());
 }
 
-// While it lives, default_team() is at most the given number on this thread.
+// While it lives, default_team() is at most the given number on this thread. It gives back the thread's own setting,
+// which may be above default_team(), inside a caller's region or under a thread limit.
 class TeamLimit {
  public:
-  explicit TeamLimit(int threads) { set_default_team(std::clamp(threads, 1, saved_)); }
-  ~TeamLimit() { set_default_team(saved_); }
+  explicit TeamLimit(int threads) { set_max_threads(std::clamp(threads, 1, default_team())); }
+  ~TeamLimit() { set_max_threads(saved_); }
   TeamLimit(const TeamLimit&) = delete;
   TeamLimit& operator=(const TeamLimit&) = delete;
 
  private:
-  static void set_default_team([[maybe_unused]] int threads) {
 #if TESSOLV_THREADS
-    omp_set_num_threads(threads);
+  static int max_threads() { return omp_get_max_threads(); }
+  static void set_max_threads(int threads) { omp_set_num_threads(threads); }
+#else
+  static int max_threads() { return 1; }
+  static void set_max_threads(int) {}
 #endif
-  }
-  const int saved_ = default_team();
+  const int saved_ = max_threads();
 };
 
 #if TESSOLV_THREADS

@@ -36,6 +36,20 @@ TEST(Team, AnExceptionReachesTheCallerWhoseSettingsAreKept) {
   }
 }
 
+// Inside a caller's region the library runs on the calling thread, and must leave that thread's setting as it was.
+TEST(Team, TheCallersSettingIsKeptInItsOwnRegion) {
+#if TESSOLV_THREADS
+  std::atomic<int> changed = 0;
+#pragma omp parallel num_threads(2)
+  {
+    omp_set_num_threads(5);
+    run_team(4, [](int, int) {});
+    changed += omp_get_max_threads() != 5;
+  }
+  EXPECT_EQ(changed, 0);
+#endif
+}
+
 // Counts the objects that still own their share.
 class Counted {
  public:
