@@ -1,5 +1,6 @@
 #include "control/diagonal.hpp"
 
+#include <atomic>
 #include <new>
 #include <numeric>
 #include <vector>
@@ -32,37 +33,53 @@ int check_rows(const Call& call) {
   return 0;
 }
 
-// The forward sweep of such a matrix is the identity, so the backward one does all the work.
+// What the shortcut found: the code of the first bad row, or that x holds a quotient of finite numbers that is not
+// finite, which no refinement could mend.
+struct DiagonalResult {
+  int row = 0;
+  bool overflowed = false;
+};
+
+// The forward sweep of such a matrix is the identity, so the backward one does all the work. Returns whether a
+// quotient overflowed.
 template <class T>
-void divide_rows(const Call& call) {
+bool divide_rows(const Call& call) {
   const CsrView<T> matrix = call.matrix.as<T>();
   const DenseView<const T> b(static_cast<const T*>(call.b), matrix.rows, call.nb);
   const DenseView<T> x(static_cast<T*>(call.x), matrix.rows, call.nb);
   const bool forward_only = solve_part(call.iparam) == SolvePart::forward, transposed = is_transposed(call);
 
+  std::atomic<bool> overflowed = false;
   for_each_block(thread_count(call.iparam), matrix.rows, rows_per_job, [&](Offset begin, Offset end) {
+    bool overflow = false;
+    const auto quotient = [&overflow](T numerator, T denominator) {
+      const T value = divide(numerator, denominator);
+      overflow |= !is_finite(value) && is_finite(numerator) && is_finite(denominator);
+      return value;
+    };
     for (Index k = 0; k < call.nb; ++k)
       for (auto i = static_cast<Index>(begin); i < end; ++i) {
         const Index j = matrix.column(i);
         if (forward_only) {
           x(i, k) = b(i, k);
         } else if (transposed) {
-          x(i, k) = divide(b(j, k), matrix.a[i]);
+          x(i, k) = quotient(b(j, k), matrix.a[i]);
         } else {
-          x(j, k) = divide(b(i, k), matrix.a[i]);
+          x(j, k) = quotient(b(i, k), matrix.a[i]);
         }
       }
+    if (overflow) overflowed.store(true, std::memory_order_relaxed);
   });
+  return overflowed.load(std::memory_order_relaxed);
 }
 
 template <class T>
-int solve_diagonal(const Call& call) {
-  if (const int row = check_rows<T>(call)) return row;
-  if (call.phase.solves()) {
-    divide_rows<T>(call);
-    call.copy_solution_to_b();
-  }
-  return 0;
+DiagonalResult solve_diagonal(const Call& call) {
+  if (const int row = check_rows<T>(call)) return {.row = row};
+  if (!call.phase.solves()) return {};
+  const bool overflowed = divide_rows<T>(call);
+  call.copy_solution_to_b();
+  return {.overflowed = overflowed};
 }
 
 constexpr auto diag_tessolv_ = solve_diagonal<double>;
@@ -105,7 +122,8 @@ std::optional<int> try_diagonal_shortcut(const Call& call) {
   if (call.phase.analyses() && iparam[Param::permutation] < 0) std::iota(call.perm, call.perm + call.matrix.n(), 1);
   if (call.phase.last() == 1) return 0;
   try {
-    const int row = has_complex_values(call.matrix.type) ? c_diag_tessolv_(call) : diag_tessolv_(call);
+    const auto [row, overflowed] = has_complex_values(call.matrix.type) ? c_diag_tessolv_(call) : diag_tessolv_(call);
+    if (overflowed) return static_cast<int>(Error::numerical);
     const bool reports_row = call.phase.analyses() || !call.phase.solves();
     return row == 0 || reports_row ? row : static_cast<int>(Error::unclassified);
   } catch (const std::bad_alloc&) {

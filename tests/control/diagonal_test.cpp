@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "support/solver.hpp"
 
 namespace tessolv::test {
@@ -44,6 +46,30 @@ TEST(Diagonal, DividesWhereTheReciprocalWouldOverflow) {
   solver.set_rhs({1e-310, {0, 1e-310}});
   EXPECT_EQ(solver.run(33), 0);
   EXPECT_EQ(solver.solution(), (Values{{0, -1}, 1}));
+}
+
+// A quotient of finite numbers that overflows is no answer, whichever way the entries are read. Infinite b is no
+// failure.
+TEST(Diagonal, ReportsAQuotientThatOverflows) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    Matrix matrix;
+    Settings settings;
+    Values b;
+    int error;
+  } cases[] = {
+      {diagonal(2, {1e-300, 1}), {}, {1e10, 1}, -4},         {diagonal(6, {{0, 1e-300}, 1}), {}, {1, 1e10}, 0},
+      {diagonal(6, {{0, 1e-300}, 1}), {}, {1e10, 1}, -4},    {crosswise(11), {{12, 2}}, {1, 1e308}, 0},
+      {diagonal(11, {1e-300, 1}), {{12, 2}}, {1e10, 1}, -4}, {diagonal(13, {1, {1e-300, 1e-300}}), {}, {1, 1e10}, -4},
+      {diagonal(2, {1e-300, 1}), {}, {inf, 1}, 0},
+  };
+  for (const auto& [matrix, settings, b, error] : cases) {
+    for (const int ido : {13, 33}) {
+      Solver solver(matrix, settings);
+      solver.set_rhs(b);
+      EXPECT_EQ(solver.run(ido), error) << "type " << matrix.type << ", phase " << ido;
+    }
+  }
 }
 
 TEST(Diagonal, ReportsFiguresInertiaAndTheIdentityOrder) {
