@@ -38,7 +38,9 @@ TEST(Team, AnExceptionReachesTheCallerWhoseSettingsAreKept) {
 
 // Inside a caller's region the library runs on the calling thread, and must leave that thread's setting as it was.
 TEST(Team, TheCallersSettingIsKeptInItsOwnRegion) {
-#if TESSOLV_THREADS
+#if !TESSOLV_THREADS
+  GTEST_SKIP() << "a serial build has no setting to keep";
+#else
   std::atomic<int> changed = 0;
 #pragma omp parallel num_threads(2)
   {

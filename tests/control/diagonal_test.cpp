@@ -58,10 +58,15 @@ TEST(Diagonal, ReportsAQuotientThatOverflows) {
     Values b;
     int error;
   } cases[] = {
-      {diagonal(2, {1e-300, 1}), {}, {1e10, 1}, -4},         {diagonal(6, {{0, 1e-300}, 1}), {}, {1, 1e10}, 0},
-      {diagonal(6, {{0, 1e-300}, 1}), {}, {1e10, 1}, -4},    {crosswise(11), {{12, 2}}, {1, 1e308}, 0},
-      {diagonal(11, {1e-300, 1}), {{12, 2}}, {1e10, 1}, -4}, {diagonal(13, {1, {1e-300, 1e-300}}), {}, {1, 1e10}, -4},
-      {diagonal(2, {1e-300, 1}), {}, {inf, 1}, 0},
+      {diagonal(2, {1e-300, 1}), {}, {1e10, 1}, -4},                // a tiny pivot
+      {diagonal(6, {{0, 1e-300}, 1}), {}, {1, 1e10}, 0},            // complex, and small enough
+      {diagonal(6, {{0, 1e-300}, 1}), {}, {1e10, 1}, -4},           // complex, too large
+      {diagonal(11, {1e-300, 1}), {{12, 2}}, {1e10, 1}, -4},        // transposed
+      {diagonal(13, {1, {1e-300, 1e-300}}), {}, {1, 1e10}, -4},     // unsymmetric complex
+      {{11, 2, {{0, 1, 1e-300}, {1, 0, 1.0}}}, {}, {1e10, 1}, -4},  // permuted
+      {{11, 2, {{0, 1, 1e-300}, {1, 0, 1.0}}}, {}, {1, 1e10}, 0},   // permuted, and only the other pairing overflows
+      {crosswise(11), {{12, 2}}, {1, 1e308}, 0},                    // large, and finite
+      {diagonal(2, {1e-300, 1}), {}, {inf, 1}, 0},                  // b is not finite
   };
   for (const auto& [matrix, settings, b, error] : cases) {
     for (const int ido : {13, 33}) {

@@ -21,9 +21,9 @@ exported() { nm --dynamic --defined-only --format=posix "$library" | cut -d' ' -
 
 diff --unified=0 --label declared --label exported <(declared | sort -u) <(exported | sort -u)
 
-# A variable in .data or .bss is written, by the library or by a caller, and must be one object for both: the list of
+# A variable in .data or .bss (not in the read-only data that relocations fill) is written, by the library or by a caller, and must be one object for both: the list of
 # names that keep the ordinary binding holds those and no other, such as a constant table.
-writable_sections=$(readelf -SW "$library" | sed -nE 's/^ *\[ *([0-9]+)\] (\.data|\.bss) .*/\1/p' | paste -sd'|')
+writable_sections=$(readelf -SW "$library" | sed -nE 's/^ *\[ *([0-9]+)\] (\.data|\.data\.rel|\.data\.rel\.local|\.bss) .*/\1/p' | paste -sd'|')
 written() {
   readelf -W --dyn-syms "$library" | awk -v sections="^($writable_sections)$" '$4 == "OBJECT" && $7 ~ sections {print $8}'
 }

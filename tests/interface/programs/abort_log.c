@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <tessolv/itex.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 static const char* const expected = "ERROR: Preconditioner doesn't support transposed solution.";
 
 static void solve_into_a_log(const char* log) {
+  const struct rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
   if (!freopen(log, "w", stderr)) _exit(2);
   int ia[] = {0, 1, 2}, ja[] = {0, 1};
   double a[] = {2, 4};
@@ -26,7 +29,9 @@ static void solve_into_a_log(const char* log) {
 }
 
 int main(void) {
-  char log[] = "/tmp/tessolv-abort-log-XXXXXX";
+  const char* const folder = getenv("TMPDIR");
+  char log[4096];
+  snprintf(log, sizeof log, "%s/tessolv-abort-log-XXXXXX", folder && *folder ? folder : "/tmp");
   const int file = mkstemp(log);
   if (file < 0) return perror("mkstemp"), 1;
   close(file);

@@ -1,47 +1,18 @@
 /* A pool of worker processes made by fork: the parent solves on several threads, then forks children in turn, and
    each child solves on several threads too. Each must finish, and with the right answer. */
 #define _GNU_SOURCE
-#include <dirent.h>
 #include <dlfcn.h>
-#include <math.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <tessolv.h>
-
 #include "grid.h"
 
-enum { side = 160, n = side * side, children = 3, threads = 4, patience = 120 /* seconds; an emulator is slow */ };
-static int ia[n + 1], ja[3 * n];
-static double a[3 * n], b[n], x[n];
-
-static int threads_of_this_process(void) {
-  DIR* tasks = opendir("/proc/self/task");
-  int count = 0;
-  if (!tasks) return -1;
-  for (const struct dirent* task; (task = readdir(tasks));) count += task->d_name[0] != '.';
-  closedir(tasks);
-  return count;
-}
-
-/* Says what went wrong, if anything; 0 if the solution is right. */
-static const char* solve(void) {
-  void* handle[64];
-  int iparam[64], type = 2, one = 1, silent = 0, phase = 13, size = n, error;
-  tessolvinit_(handle, &type, iparam);
-  iparam[2] = threads;
-  tessolv_(handle, &one, &one, &type, &phase, &size, a, ia, ja, NULL, &one, iparam, &silent, b, x, &error);
-  if (error != 0) return "the solve failed";
-  for (int i = 0; i < n; ++i)
-    if (!(fabs(x[i] - 1) < 1e-10)) return "the solution is wrong";
-  phase = -1;
-  tessolv_(handle, &one, &one, &type, &phase, &size, a, ia, ja, NULL, &one, iparam, &silent, b, x, &error);
-  return error == 0 ? NULL : "the release failed";
-}
+enum { children = 3, threads = 4, patience = 120 /* seconds; an emulator is slow */ };
 
 /* Waits for the child, but not for ever: a child that hangs is a failure, and is ended. */
 static int child_ended_well(pid_t child, int number) {
@@ -63,19 +34,24 @@ static int child_ended_well(pid_t child, int number) {
 }
 
 int main(void) {
-  grid_problem(side, ia, ja, a, b);
-  const char* failure = solve();
+  grid_problem();
+  const char* failure = solve_grid(tessolvinit_, tessolv_, threads);
   if (failure) return fprintf(stderr, "parent: %s\n", failure), 1;
   const int threaded = dlsym(RTLD_DEFAULT, "tessolv_exist_parallel_") != NULL, parents = threads_of_this_process();
   if (threaded && parents < 2) return fprintf(stderr, "the parent's solve started no threads\n"), 1;
   printf("the parent has %d threads\n", parents);
+  static double parents_x[grid_n];
+  memcpy(parents_x, grid_x, sizeof grid_x);
 
   for (int number = 1; number <= children; ++number) {
     fflush(stdout);
     const pid_t child = fork();
     if (child < 0) return perror("fork"), 1;
     if (child == 0) {
-      failure = solve();
+      failure = solve_grid(tessolvinit_, tessolv_, threads);
+      /* The library's threads shape no sum, so one thread gives the same bits. */
+      if (!failure && threaded && memcmp(parents_x, grid_x, sizeof grid_x) != 0)
+        failure = "x differs from the parent's";
       if (failure) fprintf(stderr, "child %d: %s\n", number, failure);
       _exit(failure != NULL);
     }
