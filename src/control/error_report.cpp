@@ -29,6 +29,10 @@ void print_memory(const Failure& failure, const MemoryFigures& memory) {
 }
 
 void print_numerical(const Call& call, int code) {
+  // Neither had anything to do with a pivot or an iteration, of which the lines below speak.
+  if (code == refinement_diverged)
+    return print_line(stderr, "*** error tessolv: iterative refinement diverged, x is its best iterate");
+  if (code == solution_not_finite) return print_line(stderr, "*** error tessolv: solution not finite, though b is");
   const int iterations = call.iparam[Param::iteration_report];
   if (code == refinement_stalled)
     print_line(stderr, "*** error tessolv: iterative refinement contraction rate greater 0.9, interrupt");

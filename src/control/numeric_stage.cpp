@@ -113,25 +113,44 @@ class NumericStage {
     return result;
   }
 
-  // Returns its time.
-  double solve() {
-    return run_.timers.measure(
-        Timer::solve, [&] { blocks_.work.allocate([&] { solve_tessolv_(context_, call_.nb, call_.b, call_.x); }); });
+  struct Solved {
+    double seconds;
+    bool finite;  // all of x
+  };
+
+  Solved solve() {
+    bool finite = true;
+    const double seconds = run_.timers.measure(Timer::solve, [&] {
+      blocks_.work.allocate([&] { finite = solve_tessolv_(context_, call_.nb, call_.b, call_.x); });
+    });
+    return {seconds, finite};
+  }
+
+  // Only looked at once x has been found not finite.
+  bool rhs_is_finite() const {
+    const auto* const b = static_cast<const double*>(call_.b);
+    const Offset count = Offset{call_.matrix.n()} * call_.nb * (has_complex_values(call_.matrix.type) ? 2 : 1);
+    return std::all_of(b, b + count, [](double value) { return std::isfinite(value); });
   }
 
   void solve_and_refine() {
-    solve();
+    const bool finite = solve().finite;
     iparam_[Param::iteration_report] = 0;
     stored_.budget = std::min(stored_.budget, most_budget);
 
     const int max_steps = iparam_[Param::max_refinement];
     Refinement refinement;
-    if (settings_.part == SolvePart::whole && (max_steps != 0 || stored_.factor.counts.nperturbed > 0))
+    if (settings_.part == SolvePart::whole && (max_steps != 0 || stored_.factor.counts.nperturbed > 0)) {
       refinement = with_vectors(blocks_.refinement,
                                 [&] { return refine(context_, call_.matrix, max_steps, call_.nb, call_.b, call_.x); });
+    } else if (!finite && rhs_is_finite()) {
+      refinement.overflow = Refinement::Overflow::at_start;
+    }
     iparam_[Param::refinement_steps] = refinement.steps;
     if (refinement.stop == Refinement::Stop::forced) iparam_[Param::iteration_report] = forced_refinement_report;
     call_.copy_solution_to_b();
+    if (refinement.overflow == Refinement::Overflow::fallen_back) throw Failure(Error::numerical, refinement_diverged);
+    if (refinement.overflow == Refinement::Overflow::at_start) throw Failure(Error::numerical, solution_not_finite);
     if (refinement.stop == Refinement::Stop::stalled) throw Failure(Error::numerical, refinement_stalled);
   }
 
@@ -143,7 +162,7 @@ class NumericStage {
   }
 
   bool iteration_converges() {
-    stored_.budget = budget_for(solve());
+    stored_.budget = budget_for(solve().seconds);
     const IterationSettings limits{settings_.iteration, settings_.tolerance, stored_.budget,
                                    static_cast<int>(std::lround(stored_.budget * 0.5 + 1))};
     IterationResult result;

@@ -6,8 +6,11 @@
 
 namespace tessolv {
 
-// Codes of Error::numerical, beside the factorization's own.
-inline constexpr int iteration_failed = -3, refinement_stalled = -112;
+// Codes of Error::numerical, beside the factorization's own. The last two are for a solution that would not have been
+// finite although b is: refinement then returns the earlier iterate with the smallest residual, and otherwise x is left
+// as the solve made it.
+inline constexpr int iteration_failed = -3, refinement_stalled = -112, refinement_diverged = -113,
+                     solution_not_finite = -114;
 
 // What lasts for one call.
 struct Run {

@@ -1,6 +1,9 @@
 #include "solve/refinement.hpp"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 
 #include "base/trace.hpp"
 #include "solve/products.hpp"
@@ -8,6 +11,8 @@
 
 namespace tessolv {
 namespace {
+
+using Stop = Refinement::Stop;
 
 constexpr int forced_steps = 2;
 constexpr int steps_of_grace = 3;         // in which the residual need not fall
@@ -32,35 +37,89 @@ struct Norms {
   }
 };
 
+// The rules on the residuals and the corrections that end the steps.
+class StoppingRules {
+ public:
+  StoppingRules(int max_steps, const Norms& norms, bool trace)
+      : max_steps_(max_steps), last_step_(std::abs(Offset{max_steps})), norms_(norms), trace_(trace) {}
+
+  // After step k: nothing if another is to follow.
+  std::optional<Stop> operator()(int k) {
+    if (max_steps_ == 0 && k == forced_steps) return Stop::forced;
+    if (k == 1 && norms_.sumres > norms_.sumrhs) {
+      wr_test_cgs_("('*** warning ref_it:',f3.0,' sumres,sumrhs',2e12.3)", {1, norms_.sumres, norms_.sumrhs}, trace_);
+      previous_ = 2 * norms_.sumres;
+    }
+    if (k == last_step_) return Stop::done;
+    if (contraction * previous_ > norms_.sumres) {
+      previous_ = norms_.sumres;
+    } else if (k > steps_of_grace || k > last_step_) {
+      return norms_.error() > large_correction ? Stop::stalled : Stop::done;
+    }
+    return {};
+  }
+
+ private:
+  const int max_steps_;
+  const Offset last_step_;
+  const Norms& norms_;
+  const bool trace_;
+  double previous_ = norms_.sumrhs;
+};
+
+// The finite iterate with the smallest residual so far, to fall back on if x leaves the finite numbers. A residual
+// that is not a number counts as infinite, and of equal ones the later iterate is kept.
+template <class T>
+class BestIterate {
+ public:
+  explicit BestIterate(T* room) : room_(room) {}
+
+  // Where the current iterate, whose residual is `sumres`, is to be kept; null if it need not be.
+  T* place_for(double sumres) {
+    const double rank = std::isnan(sumres) ? std::numeric_limits<double>::infinity() : sumres;
+    if (rank > least_) return nullptr;
+    least_ = rank;
+    return room_;
+  }
+
+  void restore(int threads, Offset length, T* x) const { copy_vector(threads, length, room_, x); }
+
+ private:
+  T* const room_;
+  double least_ = std::numeric_limits<double>::infinity();
+};
+
+// Once x is not finite, no step makes it finite again, so the steps end there. With b not finite, x never was, and
+// that is no failure: such a refinement keeps no iterate and runs by the rules alone.
 template <class T>
 Refinement refine_values(const SolveContext& context, const InputMatrix& matrix, int max_steps, Index nb, const T* b,
                          T* x) {
   const SolveOptions& options = context.options;
-  const Offset length = Offset{matrix.n()} * nb, last_step = std::abs(Offset{max_steps});
+  const Offset length = Offset{matrix.n()} * nb;
   const Magnitude kind = max_steps < 0 ? Magnitude::modulus : Magnitude::parts;
-  T* const r = context.work.vectors.hold<T>(length);
-  const auto norm = [&](const T* v) { return sum_over(options.threads, length, [=](Offset i) { return abs1(v[i]); }); };
+  T* const r = context.work.vectors.hold<T>(2 * length);
 
-  Norms norms{norm(b), norm(x)};
-  double previous = norms.sumrhs;
+  const CheckedNorm rhs = checked_norm(options.threads, length, b), first = checked_norm(options.threads, length, x);
+  const bool watched = rhs.finite;
+  if (watched && !first.finite) return {.overflow = Refinement::Overflow::at_start};
+
+  Norms norms{rhs.sum, first.sum};
+  StoppingRules rules(max_steps, norms, options.trace);
+  BestIterate<T> best(r + length);
   for (int k = 1;; ++k) {
     norms.sumres = twin_for<T>(amuxy_res_tessolv_, c_amuxy_res_tessolv_)(matrix, options, nb, x, b, r, kind);
+    T* const kept = watched ? best.place_for(norms.sumres) : nullptr;
     solve_tessolv_(context, nb, r, r);
-    norms.sumdx = add_correction(options.threads, length, r, x, kind);
+    const CheckedNorm correction = add_correction(options.threads, length, r, x, kind, kept);
+    norms.sumdx = correction.sum;
     norms.trace(k, options.trace);
 
-    if (max_steps == 0 && k == forced_steps) return {k, Refinement::Stop::forced};
-    if (k == 1 && norms.sumres > norms.sumrhs) {
-      wr_test_cgs_("('*** warning ref_it:',f3.0,' sumres,sumrhs',2e12.3)", {1, norms.sumres, norms.sumrhs},
-                   options.trace);
-      previous = 2 * norms.sumres;
+    const std::optional<Stop> stop = rules(k);
+    if (watched && !correction.finite) {
+      best.restore(options.threads, length, x);
+      return {k, stop.value_or(Stop::done), Refinement::Overflow::fallen_back};
     }
-    if (k == last_step) return {k, Refinement::Stop::done};
-    if (contraction * previous > norms.sumres) {
-      previous = norms.sumres;
-    } else if (k > steps_of_grace || k > last_step) {
-      return {k, norms.error() > large_correction ? Refinement::Stop::stalled : Refinement::Stop::done};
-    }
+    if (stop) return {k, *stop};
   }
 }
 

@@ -1,6 +1,7 @@
 #include "solve/solve.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <span>
 #include <utility>
 
@@ -61,16 +62,24 @@ void gather(Sweeper* sweeper, Reordering order, DenseView<const WideOf<T>> b, Si
   });
 }
 
-// x := sides, permuted and scaled
+// x := sides, permuted and scaled. Clears `finite` if some of x is not.
 template <class T>
-void scatter(Sweeper* sweeper, Reordering order, Sides<T> sides, DenseView<WideOf<T>> x) {
-  const auto move = [](WideOf<T>& to, WideOf<T> from, double scale) { to = from * scale; };
-  for_each_range(sweeper, x.rows, [=](Index begin, Index end) {
-    if (sides.count > 1) return for_each_entry(order, x, begin, end, sides, move);
-    for (Index p = begin; p < end; ++p) {
-      const Index i = order.position_of(p);
-      move(x.data[p], sides.data[i], order.scale_at(i));
+void scatter(Sweeper* sweeper, Reordering order, Sides<T> sides, DenseView<WideOf<T>> x, std::atomic<bool>& finite) {
+  for_each_range(sweeper, x.rows, [=, &finite](Index begin, Index end) {
+    bool all_finite = true;
+    const auto move = [&all_finite](WideOf<T>& to, WideOf<T> from, double scale) {
+      to = from * scale;
+      all_finite &= is_finite(to);
+    };
+    if (sides.count > 1) {
+      for_each_entry(order, x, begin, end, sides, move);
+    } else {
+      for (Index p = begin; p < end; ++p) {
+        const Index i = order.position_of(p);
+        move(x.data[p], sides.data[i], order.scale_at(i));
+      }
     }
+    if (!all_finite) finite.store(false, std::memory_order_relaxed);
   });
 }
 
@@ -107,36 +116,41 @@ Index row_length(Index count) {
 }
 
 template <class T>
-void solve_in(const SolveContext& context, DenseView<const WideOf<T>> b, DenseView<WideOf<T>> x) {
+bool solve_in(const SolveContext& context, DenseView<const WideOf<T>> b, DenseView<WideOf<T>> x) {
   const std::pair orders = reorderings(context);
   const SweepPlan* const plan = plan_for(context, b.columns);
   T* const work = context.work.sides.hold<T>(Offset{plan ? plan->rows : b.rows} * row_length<T>(b.columns));
 
+  std::atomic<bool> finite = true;
   const auto solve_chunks = [&](Sweeper* sweeper) {
     for (Index first = 0, count = 0; first < b.columns; first += count) {
       count = std::min(Sides<T>::most, b.columns - first);
       const Sides<T> sides{work, row_length<T>(count)};
       gather(sweeper, orders.first, b.column_range(first, count), sides);
       sweep(context, sweeper, sides);
-      scatter(sweeper, orders.second, sides, x.column_range(first, count));
+      scatter(sweeper, orders.second, sides, x.column_range(first, count), finite);
     }
   };
-  if (!plan) return solve_chunks(nullptr);
-  Phases phases;
-  run_team(plan->threads, [&](int, int) {
-    Sweeper sweeper{*plan, Phases::Member(phases)};
-    solve_chunks(&sweeper);
-  });
+  if (!plan) {
+    solve_chunks(nullptr);
+  } else {
+    Phases phases;
+    run_team(plan->threads, [&](int, int) {
+      Sweeper sweeper{*plan, Phases::Member(phases)};
+      solve_chunks(&sweeper);
+    });
+  }
+  return finite.load(std::memory_order_relaxed);
 }
 
 }  // namespace
 
-void solve_tessolv_(const SolveContext& context, Index nb, const void* b, void* x) {
+bool solve_tessolv_(const SolveContext& context, Index nb, const void* b, void* x) {
   const Index n = context.analysis.n;
-  if (n < 1 || nb < 1) return;
-  std::visit(
+  if (n < 1 || nb < 1) return true;
+  return std::visit(
       [&]<class T>(const FactorValues<T>&) {
-        solve_in<T>(context, {static_cast<const WideOf<T>*>(b), n, nb}, {static_cast<WideOf<T>*>(x), n, nb});
+        return solve_in<T>(context, {static_cast<const WideOf<T>*>(b), n, nb}, {static_cast<WideOf<T>*>(x), n, nb});
       },
       context.factor.values);
 }

@@ -60,7 +60,8 @@ struct SolveContext {
 };
 
 // X := A⁻¹·B. Both are n × nb and column-major, of double or Complex as the factor's type says; they may be the same
-// array. A zero pivot gives values that are not finite; the only failure is std::bad_alloc.
-void solve_tessolv_(const SolveContext& context, Index nb, const void* b, void* x);
+// array. A zero pivot gives values that are not finite; the only failure is std::bad_alloc. Returns whether all of X
+// is finite.
+bool solve_tessolv_(const SolveContext& context, Index nb, const void* b, void* x);
 
 }  // namespace tessolv

@@ -44,8 +44,8 @@ void c_conv16_32_(const int* n, const double* x, double* y) { cmovxy_(n, x, y); 
 void c_conv32_16_(const int* n, const double* x, double* y) { cmovxy_(n, x, y); }
 
 void sum8_16_(const int* n, const double* dx, double* x, double* s) {
-  *s = add_correction(default_team(), *n, dx, x, Magnitude::modulus);
+  *s = add_correction(default_team(), *n, dx, x, Magnitude::modulus).sum;
 }
 void c_sum16_32_(const int* n, const double* dx, double* x, double* s) {
-  *s = add_correction(default_team(), *n, as_complex(dx), as_complex(x), Magnitude::modulus);
+  *s = add_correction(default_team(), *n, as_complex(dx), as_complex(x), Magnitude::modulus).sum;
 }

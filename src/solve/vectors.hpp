@@ -89,12 +89,32 @@ double magnitude(T value, Magnitude kind) {
   return kind == Magnitude::parts ? abs1(value) : std::abs(value);
 }
 
-// x := x + dx. Returns ‖dx‖₁.
+// A 1-norm, and whether every value that a pass went through was finite. The sum is formed as that of a bare norm.
+struct CheckedNorm {
+  double sum = 0;
+  bool finite = true;
+
+  CheckedNorm& operator+=(CheckedNorm other) {
+    sum += other.sum;
+    finite &= other.finite;
+    return *this;
+  }
+  friend CheckedNorm operator+(CheckedNorm left, CheckedNorm right) { return left += right; }
+};
+
+// Σ|Re| + |Im| over x, and whether all of x is finite.
 template <class T>
-double add_correction(int threads, Offset n, const T* dx, T* x, Magnitude kind) {
+CheckedNorm checked_norm(int threads, Offset n, const T* x) {
+  return sum_over(threads, n, [=](Offset i) { return CheckedNorm{abs1(x[i]), is_finite(x[i])}; });
+}
+
+// x := x + dx, keeping the old x in `kept` unless that is null. Returns ‖dx‖₁, and whether all of the new x is finite.
+template <class T>
+CheckedNorm add_correction(int threads, Offset n, const T* dx, T* x, Magnitude kind, T* kept = nullptr) {
   return sum_over(threads, n, [=](Offset i) {
+    if (kept) kept[i] = x[i];
     x[i] += dx[i];
-    return magnitude(dx[i], kind);
+    return CheckedNorm{magnitude(dx[i], kind), is_finite(x[i])};
   });
 }
 

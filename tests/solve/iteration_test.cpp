@@ -2,7 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <string>
+#include <tuple>
 
 #include "base/config.hpp"
 #include "support/printed.hpp"
@@ -18,6 +22,11 @@ constexpr int cgs = -101, cg = -102;  // to 1e-10, with a budget that does not d
 
 void scale(Matrix& matrix, double factor) {
   for (double& value : matrix.a) value *= factor;
+}
+
+Matrix scaled(Matrix matrix, double factor) {
+  scale(matrix, factor);
+  return matrix;
 }
 
 // Leaves the solver with a factor that no longer quite fits its matrix.
@@ -82,6 +91,120 @@ TEST(Refinement, MakesItsStepsEvenWithNothingToCorrect) {
   if (macos_variant) return;
   EXPECT_THAT(printed.out, HasSubstr(" ref_it: 3. sumdx,sumx   0.000E+00   0.000E+00\n"
                                      " ref_it: 3. sumres,sumrhs   0.000E+00   0.000E+00\n"));
+}
+
+bool is_finite(const std::vector<double>& values) {
+  return std::ranges::all_of(values, [](double value) { return std::isfinite(value); });
+}
+
+// Single precision factors this matrix with two perturbed pivots so far from it that each step multiplies the
+// residual by about 1e8, until x is no longer finite. The caller's x is then the finite iterate with the smallest
+// residual, here the first solution, and only the stops that would have returned the overflowed x have changed.
+TEST(Refinement, ReturnsItsBestIterateWhenXWouldNotBeFinite) {
+  const Matrix singly = Matrix::dense(-2, {{0, 1, 1}, {1, 0, 1}, {1, 1, 0}});
+  const std::string diverged =
+      "error_num= -113\n*** error tessolv: iterative refinement diverged, x is its best iterate\n";
+  const struct {
+    int max_steps;
+    double size;  // of b
+    int error, steps, report;
+    std::string line;
+  } cases[] = {
+      {4, 1, -4, 4, 0, diverged},
+      {3, 1e14, -4, 2, 0, diverged},  // not a number, where the last step used to be made
+      {-3, 1e14, -4, 2, 0, diverged},
+      {0, 1e14, -4, 2, -34, diverged},
+      {10, 1, -4, 4, 0, diverged},  // used to be a stall
+      {10, 1e-10, -4, 4, 0, "error_num= -112\n*** error tessolv: iterative refinement contraction rate greater 0.9"},
+      {3, 1, 0, 3, 0, ""},  // x is about 1e25, and finite: as it always was
+      {0, 1, 0, 2, -34, ""},
+  };
+  for (const auto& [max_steps, size, error, steps, report, line] : cases) {
+    SCOPED_TRACE(testing::Message() << "iparam(8) " << max_steps << ", b " << size);
+    const Values b{size, 2 * size, 3 * size};
+    Solver first(singly, {{8, 0}, {29, 1}});
+    first.set_rhs(b);
+    ASSERT_EQ(first.run(12), 0);
+    first.iparam(14) = -first.iparam(14);  // no forced steps
+    ASSERT_EQ(first.run(33), 0);
+
+    Solver solver(singly, {{8, max_steps}, {29, 1}});
+    solver.set_rhs(b);
+    const Printed printed = run_with_messages(solver, 13);
+    EXPECT_EQ(printed.error, error);
+    EXPECT_EQ(solver.iparam(14), 2);
+    EXPECT_EQ(std::tuple(solver.iparam(7), solver.iparam(20)), std::tuple(steps, report));
+    EXPECT_TRUE(is_finite(solver.x));
+    EXPECT_EQ(solver.x == first.x, line == diverged);
+    EXPECT_THAT(printed.err, HasSubstr(line));
+  }
+}
+
+// The old factor is that of diag(1, 1), the matrix diag(0.5, 1e10): a step halves the error in the first unknown and
+// multiplies that in the second by -1e10. The residuals of x0, x1, x2 and x3 are about 0.5, 0.25 and 1.1 times 1e300
+// and infinite, and x4 is not finite. The second column stays finite, but b is refined as a whole.
+TEST(Refinement, FallsBackOnTheIterateWithTheSmallestResidual) {
+  constexpr double tiny = 1e-300;
+  const Values b{1e300, 1e270, 1, 1};
+  for (const int type : all_types) {
+    for (const int sign : {1, -1}) {
+      Solver solver(Matrix::dense(type, {{1, tiny}, {tiny, 1}}), {{8, sign}, {12, 0}});
+      solver.set_rhs(b);
+      ASSERT_EQ(solver.run(12), 0);
+      solver.matrix = Matrix::dense(type, {{0.5, tiny}, {tiny, 1e10}});
+      ASSERT_EQ(solver.run(33), 0);
+      const std::vector<double> x1 = solver.x;
+
+      for (const auto& [steps, error, made] : {std::tuple(3, 0, 3), {4, -4, 4}, {6, -4, 4}}) {
+        solver.iparam(8) = sign * steps;
+        EXPECT_EQ(solver.run(33), error) << type << ' ' << sign * steps;
+        EXPECT_EQ(solver.iparam(7), made);
+        if (error == 0) {
+          EXPECT_TRUE(is_finite(solver.x));
+        } else {
+          EXPECT_EQ(solver.x, x1) << type << ' ' << sign * steps;
+        }
+      }
+    }
+  }
+}
+
+// Without refinement, or before its first step, there is no finite iterate: x stays as the solve made it. With b not
+// finite that is no failure, and refinement makes its steps as ever.
+TEST(Solve, ReportsASolutionThatIsNotFiniteThoughBIs) {
+  constexpr double huge = 1e300, inf = std::numeric_limits<double>::infinity();
+  const Matrix small = Matrix::dense(2, {{1e-10, 1e-30}, {1e-30, 1e-10}});
+  const Matrix indefinite = Matrix::dense(-2, {{4, 1}, {1, -4}});
+  const struct {
+    Matrix a;
+    Settings settings;
+    Values b;
+    int error, steps;
+  } cases[] = {
+      {small, {{8, 0}}, {huge, huge}, -4, 0},
+      {small, {{8, 3}}, {huge, huge}, -4, 0},
+      {small, {{8, 0}, {6, 1}}, {huge, 1}, -4, 0},
+      {indefinite, {{8, 0}, {29, 1}}, {1e39, 1}, -4, 0},  // beyond single precision
+      {indefinite, {{8, -2}, {29, 1}}, {1e39, 1}, -4, 0},
+      {scaled(stencil(2, grid(30, 30, 30), 6), 1e-3), {{8, 0}, {3, 4}}, Values(2 * 27000, 1e306), -4, 0},
+      {small, {{8, 0}}, {inf, 1}, 0, 0},
+      {small, {{8, 3}}, {1, -inf}, 0, 3},
+  };
+  for (const auto& [a, settings, b, error, steps] : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << a.type << ", iparam(8) " << settings[0].second << ", b " << b[0]);
+    Solver solver(a, settings);
+    solver.set_rhs(b);
+    const Printed printed = run_with_messages(solver, 13);
+    EXPECT_EQ(printed.error, error);
+    EXPECT_EQ(solver.iparam(7), steps);
+    EXPECT_FALSE(is_finite(solver.x));
+    if (solver.iparam(6) == 1) {
+      EXPECT_EQ(solver.b, solver.x);
+    }
+    if (error != 0) {
+      EXPECT_THAT(printed.err, HasSubstr("error_num= -114\n*** error tessolv: solution not finite"));
+    }
+  }
 }
 
 TEST(Iteration, CountsWithAFreshFactor) {
