@@ -139,18 +139,17 @@ class NumericStage {
     stored_.budget = std::min(stored_.budget, most_budget);
 
     const int max_steps = iparam_[Param::max_refinement];
+    // A first solution that is not finite from a finite b has no finite iterate to improve or fall back on.
+    const bool not_finite = !finite && rhs_is_finite();
     Refinement refinement;
-    if (settings_.part == SolvePart::whole && (max_steps != 0 || stored_.factor.counts.nperturbed > 0)) {
+    if (!not_finite && settings_.part == SolvePart::whole && (max_steps != 0 || stored_.factor.counts.nperturbed > 0))
       refinement = with_vectors(blocks_.refinement,
                                 [&] { return refine(context_, call_.matrix, max_steps, call_.nb, call_.b, call_.x); });
-    } else if (!finite && rhs_is_finite()) {
-      refinement.overflow = Refinement::Overflow::at_start;
-    }
     iparam_[Param::refinement_steps] = refinement.steps;
     if (refinement.stop == Refinement::Stop::forced) iparam_[Param::iteration_report] = forced_refinement_report;
     call_.copy_solution_to_b();
-    if (refinement.overflow == Refinement::Overflow::fallen_back) throw Failure(Error::numerical, refinement_diverged);
-    if (refinement.overflow == Refinement::Overflow::at_start) throw Failure(Error::numerical, solution_not_finite);
+    if (not_finite) throw Failure(Error::numerical, solution_not_finite);
+    if (refinement.diverged) throw Failure(Error::numerical, refinement_diverged);
     if (refinement.stop == Refinement::Stop::stalled) throw Failure(Error::numerical, refinement_stalled);
   }
 

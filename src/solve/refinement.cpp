@@ -99,11 +99,10 @@ Refinement refine_values(const SolveContext& context, const InputMatrix& matrix,
   const Magnitude kind = max_steps < 0 ? Magnitude::modulus : Magnitude::parts;
   T* const r = context.work.vectors.hold<T>(2 * length);
 
-  const CheckedNorm rhs = checked_norm(options.threads, length, b), first = checked_norm(options.threads, length, x);
+  const CheckedNorm rhs = checked_norm(options.threads, length, b);
   const bool watched = rhs.finite;
-  if (watched && !first.finite) return {.overflow = Refinement::Overflow::at_start};
 
-  Norms norms{rhs.sum, first.sum};
+  Norms norms{rhs.sum, checked_norm(options.threads, length, x).sum};
   StoppingRules rules(max_steps, norms, options.trace);
   BestIterate<T> best(r + length);
   for (int k = 1;; ++k) {
@@ -117,7 +116,7 @@ Refinement refine_values(const SolveContext& context, const InputMatrix& matrix,
     const std::optional<Stop> stop = rules(k);
     if (watched && !correction.finite) {
       best.restore(options.threads, length, x);
-      return {k, stop.value_or(Stop::done), Refinement::Overflow::fallen_back};
+      return {.steps = k, .stop = stop.value_or(Stop::done), .diverged = true};
     }
     if (stop) return {k, *stop};
   }

@@ -12,21 +12,17 @@ struct Refinement {
     forced,   // after the two steps that perturbed pivots get when none were asked for
     stalled,  // the residual stopped falling while the corrections were still large
   };
-  // Whether x would have been returned not finite although b is finite. This says more than a stall on the same step,
-  // whose test on the corrections cannot tell an infinite one from one that is not a number.
-  enum class Overflow {
-    none,
-    fallen_back,  // a step made it so, and the steps ended there: x is the earlier iterate with the smallest residual
-    at_start,     // the first solution was so already; no step was made
-  };
   int steps = 0;
   Stop stop = Stop::done;
-  Overflow overflow = Overflow::none;
+  // A step made x not finite although b is, and the steps ended there: x is the earlier iterate with the smallest
+  // residual. This says more than a stall on the same step, whose test on the corrections cannot tell an infinite one
+  // from one that is not a number.
+  bool diverged = false;
 };
 
 // Improves x, a whole solve of b, by at most |max_steps| steps, or by the two forced ones when max_steps is 0. With
-// max_steps < 0 the residuals and corrections are measured by complex moduli instead of |Re| + |Im|. Where x stays
-// finite, or b is not finite, the rules on the residuals alone decide.
+// max_steps < 0 the residuals and corrections are measured by complex moduli instead of |Re| + |Im|. x is finite on
+// entry unless b is not. Where x stays finite, or b is not finite, the rules on the residuals alone decide.
 Refinement refine(const SolveContext& context, const InputMatrix& matrix, int max_steps, Index nb, const void* b,
                   void* x);
 
