@@ -1,7 +1,9 @@
 /* Exact factorizations for the layer, made by the library's own direct solver. The matrix's arrays are only read.
  *
  * When the direct solver fails, the routines here log an error line and end the process with status 9. Refinement
- * that stops short of its goal is no failure. Only one thread at a time may use a record. */
+ * that stops short of its goal, with a finite x, is no failure. A solve that leaves x not finite (b too large for the
+ * factor, or not finite itself) ends no process: it logs the error line, the routines that return a code return -4,
+ * and x holds what the solver left. Only one thread at a time may use a record. */
 #ifndef TESSOLV_ITEX_DIRECT_H
 #define TESSOLV_ITEX_DIRECT_H
 
@@ -34,10 +36,10 @@ TESSOLV_API direct_factorization* direct_factorization_new(void); /* all zero */
 /* Analyses and factorizes. The only name is "TESSOLV", in any case; another logs an error and gives NULL or -1. */
 TESSOLV_API direct_factorization* direct_factorize(smat* A);
 TESSOLV_API direct_factorization* direct_factorize_using(smat* A, const char* name);
-/* x may be b. Returns 0, or -1 for a NULL record. */
+/* x may be b. Returns 0, -4 if x is not finite, or -1 for a NULL record. */
 TESSOLV_API int direct_solve(direct_factorization* self, vec* x, const vec* b);
 TESSOLV_API void direct_free(direct_factorization* self); /* ignores NULL */
-/* Factorizes, solves and frees. */
+/* Factorizes, solves and frees; returns as direct_solve does. */
 TESSOLV_API int direct_fact_solve(smat* A, vec* x, const vec* b);
 TESSOLV_API int direct_fact_solve_using(smat* A, vec* x, const vec* b, const char* name);
 
@@ -57,11 +59,13 @@ TESSOLV_API direct_factorization* itex_tessolv_analyse_iparam(smat* A, const cha
 /* A has the analysed pattern. If it is real and symmetric it receives its inertia and the perturbed pivots, otherwise
  * zeros. Returns 0. */
 TESSOLV_API int itex_tessolv_factorize(direct_factorization* self, smat* A);
+/* Returns 0, or -4 if x is not finite. */
 TESSOLV_API int itex_tessolv_solve(direct_factorization* self, vec* x, const vec* b);
-/* CGS on the present values of A, preconditioned by the factor. Returns the solver's error and never exits. */
+/* CGS on the present values of A, preconditioned by the factor. Returns the solver's error, -4 also for an x that is
+ * not finite, and never exits. */
 TESSOLV_API int itex_tessolv_solve_iterative(direct_factorization* self, vec* x, const vec* b);
 TESSOLV_API void itex_tessolv_free(direct_factorization* self);
-/* Overwrites b with the solution, and returns 0. */
+/* Overwrites b with the solution, and returns 0, or -4 if it is not finite. */
 TESSOLV_API int itex_tessolv_fact_solve(smat* A, vec* b);
 
 TESSOLV_END_C

@@ -78,7 +78,8 @@ typedef struct aml {
  *
  * A cycle improves x, which is not b. Those of AMG and SMAGGR return the norm of the residual after pre-smoothing, and
  * 0 on the coarsest level. amg_solve and smaggr_solve repeat cycles, at least one, until that norm is at most eps, and
- * return their number. */
+ * return their number. A cycle that leaves x not finite ends them, and they return one more than they may run
+ * (maxiter + 1, or 2 when maxiter is below 1), which no solve that converged returns. */
 
 /* 5 levels, coarse_limit 100, sparsify_fact 1e-4, ML_LU correction, and no steps of ILUT(0.001, 30) smoothing. */
 TESSOLV_API aml* aml_new(void);

@@ -4,6 +4,7 @@
 
 #include <numeric>
 
+#include "ITEX/corelib/precon/precon.hpp"
 #include "ITEX/support.hpp"
 
 namespace tessolv::test {
@@ -117,6 +118,37 @@ TEST_F(Bridge, StalledRefinementIsNoFailure) {
   lu->backend->iparam[7] = 10;
   EXPECT_NO_THROW(solve_directly(*lu, *x, *b));
   EXPECT_THAT(log_of([&] { tessolv_print_solv_stats(lu->backend); }), HasSubstr("Iter. ref. steps:             4"));
+}
+
+// Neither factor can make a finite x of these right-hand sides: the first overflows, the second is single precision
+// with one perturbed pivot.
+TEST_F(Bridge, AnXThatIsNotFiniteIsAFailureThatEndsNoProcess) {
+  const SmatPtr overflowing = sparse({{2e-10, 1e-10}, {1e-10, 2e-10}}, SMAT_SYMMETRIC);
+  const VecPtr huge = to_vec({1e300, 1.1e300}), x = make_zero_vec(2);
+  EXPECT_EQ(direct_fact_solve(overflowing.get(), x.get(), huge.get()), -4);
+  EXPECT_FALSE(all_finite(*x));
+
+  const DirectPtr lu(direct_factorize(overflowing.get()));
+  EXPECT_EQ(itex_tessolv_solve(lu.get(), x.get(), huge.get()), -4);
+  EXPECT_EQ(solve_directly(*lu, *x, *huge), -4);
+  EXPECT_EQ(itex_tessolv_solve_iterative(lu.get(), x.get(), huge.get()), -4);
+  const VecPtr modest = to_vec({3e-10, 3e-10});
+  EXPECT_EQ(direct_solve(lu.get(), x.get(), modest.get()), 0);
+  EXPECT_LT(distance(to_values(*x), {1, 1}), 1e-14);
+
+  const SmatPtr singular = sparse({{0, 1, 1}, {1, 0, 1}, {1, 1, 0}}, SMAT_SYMMETRIC);
+  const DirectPtr ldlt(itex_tessolv_analyse_iparam(singular.get(), "28:1,20:0,12:0,10:0,9:8,7:1", 0));
+  EXPECT_EQ(itex_tessolv_factorize(ldlt.get(), singular.get()), 0);
+  const VecPtr b = to_vec({1e31, 1.1e31, 1.2e31}), y = make_zero_vec(3);
+  EXPECT_EQ(itex_tessolv_solve(ldlt.get(), y.get(), b.get()), -4);
+  EXPECT_FALSE(all_finite(*y));
+
+  // A Krylov method that applies the factor stops on the vector, and keeps x.
+  const PreconPtr M(precon_new_by_name("LU"));
+  ASSERT_EQ(precon_setup(M.get(), overflowing.get()), 1);
+  const VecPtr start = make_zero_vec(2);
+  EXPECT_EQ(solve_pcg(overflowing.get(), start.get(), huge.get(), M.get(), 50, 1e-8, nullptr), 1);
+  EXPECT_TRUE(all_finite(*start));
 }
 
 }  // namespace

@@ -178,6 +178,24 @@ TEST_F(Multigrid, TheSolversStopOnTheAbsoluteResidualAfterPreSmoothing) {
   EXPECT_LT(p.error(), 1e-8);
 }
 
+// The coarsest level is the whole matrix, and its exact solve overflows.
+TEST_F(Multigrid, ACycleThatLeavesXNotFiniteIsNoConvergence) {
+  const SmatPtr A = sparse({{2e-10, 1e-10}, {1e-10, 2e-10}});
+  const VecPtr b = to_vec({1e300, 1.1e300});
+  const AmlPtr amg(amg_new()), smaggr(smaggr_new());
+  ASSERT_EQ(amg_setup_matrix(amg.get(), A.get(), 1), 1);
+  ASSERT_EQ(smaggr_setup_matrix(smaggr.get(), A.get(), 1), 1);
+  for (const int maxiter : {50, 0}) {
+    VecPtr x = make_zero_vec(2);
+    EXPECT_EQ(amg_solve(amg.get(), x.get(), b.get(), nullptr, maxiter, 1e-8), std::max(maxiter, 1) + 1);
+    x = make_zero_vec(2);
+    EXPECT_EQ(smaggr_solve(smaggr.get(), x.get(), b.get(), nullptr, maxiter, 1e-8), std::max(maxiter, 1) + 1);
+    EXPECT_FALSE(all_finite(*x));
+  }
+  const VecPtr modest = to_vec({3e-10, 3e-10}), x = make_zero_vec(2);
+  EXPECT_EQ(amg_solve(amg.get(), x.get(), modest.get(), nullptr, 50, 1e-8), 1);
+}
+
 TEST_F(Multigrid, TheClassesPreconditionKrylovMethods) {
   const struct {
     PreconPtr M;

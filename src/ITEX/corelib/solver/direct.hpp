@@ -20,10 +20,11 @@ struct DirectFailure : Failure {
 // perturbed pivots.
 DirectPtr factorize_directly(smat& A);
 
-// x := A⁻¹·b, where x may be b.
-void solve_directly(direct_factorization& factorization, vec& x, const vec& b);
-// x := A⁻ᵀ·b for a real A.
-void solve_directly_transposed(direct_factorization& factorization, vec& x, const vec& b);
+// x := A⁻¹·b, where x may be b. Returns 0, or the solver's error -4 with an x that is not finite; throws for any other
+// failure.
+int solve_directly(direct_factorization& factorization, vec& x, const vec& b);
+// x := A⁻ᵀ·b for a real A, likewise.
+int solve_directly_transposed(direct_factorization& factorization, vec& x, const vec& b);
 
 // The entries of L and U.
 Index factor_entries(const direct_factorization& factorization);

@@ -149,6 +149,7 @@ int GridHierarchy::iterate(vec& x, const vec& b, int maxiter, double eps) {
   for (int step = 1;; ++step) {
     const double current = cycle(0, x, b);
     log_status("[%s step %3d, rel. res.: %e, rate: %e]", scheme_->name, step, current / b_norm, current / previous);
+    if (!all_finite(x)) return std::max(maxiter, 1) + 1;  // more cycles than a solve may run: no convergence
     if (step >= maxiter || current <= eps) return step;
     previous = current;
   }

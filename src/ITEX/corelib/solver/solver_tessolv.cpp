@@ -135,11 +135,25 @@ bool only_refinement_stalled(const direct_backend& backend, int error) {
   return !basic->factors.empty() && basic->factors.begin()->second.complete;
 }
 
+// The solver's error; but 0 for refinement that stopped short with a finite x, and a numerical error for an x that is
+// not finite, which the solver calls a success when b is not finite either.
 int run_solution(direct_factorization& self, vec& sol, const vec& rhs) {
   TESSOLV_REQUIRE(source, same_shape(sol, rhs) && has_shape(rhs, self.A->m, self.A->is_complex));
   const VecPtr copy = sol.v == rhs.v ? copy_of(rhs) : nullptr;
   const int error = run(self, solution, copy ? copy->v : rhs.v, sol.v);
+  if (!all_finite(sol)) return error == 0 ? static_cast<int>(Error::numerical) : error;
   return only_refinement_stalled(*self.backend, error) ? 0 : error;
+}
+
+// An x that is not finite ends no process: the C entries return the error, and the layer's own callers find x not
+// finite, as a Krylov method that applies the factor finds any vector that is not.
+int finish_solution(direct_factorization& self, const vec& x, int error) {
+  if (Error{error} == Error::numerical && !all_finite(x)) {
+    log_error("TESSOLV error in solution: %d (x is not finite)", error);
+    return error;
+  }
+  require_success(self, "solution", error);
+  return 0;
 }
 
 void analyse(direct_factorization& self, smat& A) {
@@ -231,16 +245,16 @@ DirectPtr factorize_directly(smat& A) {
   return self;
 }
 
-void solve_directly(direct_factorization& self, vec& x, const vec& b) {
-  require_success(self, "solution", run_solution(self, x, b));
+int solve_directly(direct_factorization& self, vec& x, const vec& b) {
+  return finish_solution(self, x, run_solution(self, x, b));
 }
 
-void solve_directly_transposed(direct_factorization& self, vec& x, const vec& b) {
+int solve_directly_transposed(direct_factorization& self, vec& x, const vec& b) {
   int& transposed = iparam_of(*self.backend)[Param::transposed];
   const int before = std::exchange(transposed, 1);
   const int error = run_solution(self, x, b);
   transposed = before;
-  require_success(self, "solution", error);
+  return finish_solution(self, x, error);
 }
 
 Index factor_entries(const direct_factorization& self) { return iparam_of(*self.backend)[Param::factor_entries]; }
@@ -288,7 +302,7 @@ int itex_tessolv_factorize(direct_factorization* self, smat* A) {
 
 int itex_tessolv_solve(direct_factorization* self, vec* sol, const vec* rhs) {
   TESSOLV_REQUIRE(source, sol->n == rhs->n);
-  return or_exit([&] { return solve_directly(*self, *sol, *rhs), 0; });
+  return or_exit([&] { return solve_directly(*self, *sol, *rhs); });
 }
 
 int itex_tessolv_solve_iterative(direct_factorization* self, vec* sol, const vec* rhs) {
