@@ -40,7 +40,7 @@ TESSOLV_API void tessolvinit_(void* handle, const int* matrix_type, int* iparam)
  *   error          0, or the category of the failure.
  *
  * Arguments that a phase has no use for may be null: b and x unless it solves, perm unless iparam(5) asks for it, and
- * in a release everything from matrix_type to nb but ido. */
+ * in a release everything from matrix_type to nb but ido. A null array that the phase reads is refused as bad input. */
 TESSOLV_API void tessolv_(void* handle, const int* max_fac_store, const int* matrix_number, const int* matrix_type,
                           const int* ido, const int* neqns, const void* a, const int* ia, const int* ja, int* perm,
                           const int* nb, int* iparam, const int* message_level, void* b, void* x, int* error);

@@ -41,9 +41,11 @@ Result or_on_failure(Result fallback, Body&& body) noexcept {
   }
 }
 
-// Ends the process abnormally once what was written on stdout and stderr has left their buffers: abort flushes
-// nothing, and a caller may have made stderr a buffered file, as freopen does.
+// Ends the process abnormally once what was written on stderr, and then on stdout, has left their buffers: abort
+// flushes nothing, and a caller may have made stderr a buffered file, as freopen does.
 [[noreturn]] void abort_process() noexcept;
+// Ends the process with `status`, once stderr and then stdout are flushed.
+[[noreturn]] void exit_process(int status) noexcept;
 
 [[noreturn]] void abort_without_memory(const char* routine) noexcept;
 

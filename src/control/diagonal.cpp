@@ -7,6 +7,7 @@
 
 #include "base/failure.hpp"
 #include "base/team.hpp"
+#include "control/input_check.hpp"
 #include "control/settings.hpp"
 
 namespace tessolv {
@@ -94,7 +95,7 @@ void apply_defaults(Iparam iparam) {
 // A call with a bad argument is left for the phase driver to refuse, with its report.
 bool is_diagonal_call(const Call& call) {
   const InputMatrix& matrix = call.matrix;
-  if (!call.phase.runs_stages() || !is_known(matrix.type) || matrix.n() < 0) return false;
+  if (!call.phase.runs_stages() || !is_known(matrix.type) || matrix.n() < 0 || !matrix.pattern.ia) return false;
   if (call.lacks_right_hand_sides()) return false;
   return Offset{matrix.pattern.ia[matrix.n()]} - matrix.pattern.base == matrix.n();
 }
@@ -113,6 +114,9 @@ std::optional<int> try_diagonal_shortcut(const Call& call) {
   const Iparam iparam = call.iparam;
   if (call.phase.analyses() && iparam[Param::use_given] == 0) apply_defaults(iparam);
   if (iparam[Param::solution_in_b] != 0 && iparam[Param::solution_in_b] != 1) return std::nullopt;
+  const bool reads_values = call.phase.last() > 1;
+  const bool writes_perm = call.phase.analyses() && iparam[Param::permutation] < 0;
+  if (missing_array(call, {.ja = reads_values, .a = reads_values, .perm = writes_perm})) return std::nullopt;
 
   // Leave word for a later release, without overwriting the caller's choice of the transpose.
   if (iparam[Param::transposed] == 0) iparam[Param::transposed] = Iparam::shortcut_mark;

@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include "control/settings.hpp"
 #include "sparse/structure.hpp"
 
 namespace tessolv {
 namespace {
 
-constexpr int bad_pattern = 12, bad_permutation = 13;
+constexpr int bad_pattern = 12, bad_permutation = 13, null_array = 14;
+
+[[noreturn]] void refuse_null(const char* name) { throw Refusal(null_array, "*** Input check: %s is null", name); }
 
 void check_factor_number(const Call& call, const Problem& stored) {
   const int ido = call.phase.ido;
@@ -101,6 +104,7 @@ void check_arguments(const Call& call, const Problem& stored) {
   const int ido = call.phase.ido;
   if (ido < Phase::release_all || ido > 33) throw Refusal(1, "*** Input check: ido_new %d (out of bounds)", ido);
   check_factor_number(call, stored);
+  if (!call.matrix.pattern.ia) refuse_null("ia");
   check_type_and_size(call.matrix, stored);
   if (call.lacks_right_hand_sides())
     throw Refusal(9, "*** Input check: nb_new  %d  ido %d are incompatible", call.nb, ido);
@@ -112,6 +116,23 @@ void check_arguments(const Call& call, const Problem& stored) {
   if (!call.phase.runs_stages()) throw Refusal(20, "*** wrong controlstep parameter ido %d", ido);
 }
 
+const char* missing_array(const Call& call, ArraysRead read) {
+  const PatternView& pattern = call.matrix.pattern;
+  if (!pattern.ia) return "ia";
+  // A matrix without entries has neither columns nor values to read.
+  const bool has_entries = pattern.entries() > 0, solves = call.phase.solves() && call.nb > 0;
+  if (read.ja && has_entries && !pattern.ja) return "ja";
+  if (read.a && has_entries && !call.matrix.values) return "a";
+  if (read.perm && !call.perm) return "perm";
+  if (solves && !call.b) return "b";
+  if (solves && !call.x) return "x";
+  return nullptr;
+}
+
+void check_arrays(const Call& call, ArraysRead read) {
+  if (const char* name = missing_array(call, read)) refuse_null(name);
+}
+
 void check_pattern(const InputMatrix& matrix) {
   check_row_starts(matrix.pattern);
   std::vector<Index> last_row(matrix.n(), none);
@@ -121,7 +142,12 @@ void check_pattern(const InputMatrix& matrix) {
 
 void check_input_fc_(const Call& call, const Problem& stored) {
   check_arguments(call, call.phase.first() == 1 ? Problem{} : stored);
-  if (!call.phase.analyses()) return;
+  // A solve without a factorization reads A only when it needs it, and says so then.
+  const bool analyses = call.phase.analyses(), factorizes = call.phase.factorizes();
+  check_arrays(call, {.ja = analyses || factorizes,
+                      .a = factorizes || (analyses && matching_mode(call) > 0),
+                      .perm = analyses && call.iparam[Param::permutation] != 0});
+  if (!analyses) return;
   check_pattern(call.matrix);
   if (call.iparam[Param::permutation] > 0) check_permutation(call.perm, call.matrix.n());
 }

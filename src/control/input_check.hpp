@@ -27,7 +27,19 @@ struct Problem {
   }
 };
 
+// Which of the caller's arrays a phase reads, beside ia, and b and x when it solves.
+struct ArraysRead {
+  bool ja = false, a = false, perm = false;
+};
+
+// The name of the first array that the call reads and that is null, or null. The call has passed check_arguments, or
+// has an n >= 0.
+const char* missing_array(const Call& call, ArraysRead read);
+
 // Each throws a Refusal at the first test that fails.
+
+// Refuses a null array that the call reads.
+void check_arrays(const Call& call, ArraysRead read);
 
 // The scalar arguments, against each other and against the stored problem. Constant time.
 void check_arguments(const Call& call, const Problem& stored);

@@ -28,6 +28,7 @@ class NumericStage {
     if (must_factorize()) {
       factorize();
     } else if (!run_.phase.factorizes()) {
+      if (reads_matrix(perturbed_count())) require_matrix();
       take_perturbed_count();
     }
     report_counts();
@@ -44,6 +45,15 @@ class NumericStage {
 
  private:
   bool iterates() const { return settings_.iteration != 0 && settings_.part == SolvePart::whole; }
+  bool refines(Index perturbed) const {
+    return settings_.part == SolvePart::whole && (iparam_[Param::max_refinement] != 0 || perturbed > 0);
+  }
+  // Whether a solve with the stored factor reads A.
+  bool reads_matrix(Index perturbed) const {
+    return run_.phase.solves() && call_.nb > 0 && (iterates() || refines(perturbed));
+  }
+  // Only the input check of a phase that factorizes has seen to ja and a.
+  void require_matrix() const { check_arrays(call_, {.ja = true, .a = true}); }
 
   // With an iteration to follow, a phase that factorizes may keep the factor of earlier values instead.
   bool must_factorize() const {
@@ -54,6 +64,7 @@ class NumericStage {
   }
 
   void factorize() {
+    require_matrix();
     stored_.complete = false;
     stored_.budget = least_budget;
     factorized_ = true;
@@ -84,12 +95,13 @@ class NumericStage {
 
   // A caller can force refinement with a positive count, or switch it off with the negative of the true one.
   // A count that is only what the last call reported, perhaps of another factor, says nothing.
-  void take_perturbed_count() {
+  Index perturbed_count() const {
     const int given = iparam_[Param::perturbed_pivots];
-    Index& count = stored_.factor.counts.nperturbed;
-    if (given == basic_.reported_perturbed) return;
-    if (given > 0 || given == -count) count = std::max(given, 0);
+    const Index count = stored_.factor.counts.nperturbed;
+    if (given == basic_.reported_perturbed) return count;
+    return given > 0 || given == -count ? std::max(given, 0) : count;
   }
+  void take_perturbed_count() { stored_.factor.counts.nperturbed = perturbed_count(); }
 
   void report_counts() {
     const PivotCounts& counts = stored_.factor.counts;
@@ -142,7 +154,7 @@ class NumericStage {
     // A first solution that is not finite from a finite b has no finite iterate to improve or fall back on.
     const bool not_finite = !finite && rhs_is_finite();
     Refinement refinement;
-    if (!not_finite && settings_.part == SolvePart::whole && (max_steps != 0 || stored_.factor.counts.nperturbed > 0))
+    if (!not_finite && refines(stored_.factor.counts.nperturbed))
       refinement = with_vectors(blocks_.refinement,
                                 [&] { return refine(context_, call_.matrix, max_steps, call_.nb, call_.b, call_.x); });
     iparam_[Param::refinement_steps] = refinement.steps;

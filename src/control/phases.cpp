@@ -74,6 +74,8 @@ int run_stages(Run& run) {
   int error = 0;
   try {
     do_all_tessolv_fc_(run);
+  } catch (const Refusal& refusal) {
+    return error_info_fc_(run.call, refusal);  // a solve found an array that it needs null, before it began
   } catch (const Failure& failure) {
     error = error_info_fc_(run.call, failure, run.basic.memory);
   }

@@ -27,6 +27,11 @@ bool is_transposed(const Call& call) {
 
 SolvePart solve_part(Iparam iparam) { return solve_part_of(iparam[Param::solve_part]); }
 
+int matching_mode(const Call& call) {
+  const bool can_match = is_indefinite(call.matrix.type) || is_unsymmetric(call.matrix.type);
+  return can_match ? std::max(call.iparam[Param::matching], 0) : 0;
+}
+
 void Settings::read(const Call& call) {
   const Iparam iparam = call.iparam;
   type = call.matrix.type;
@@ -55,8 +60,7 @@ void Settings::read(const Call& call) {
 AnalysisSettings analysis_settings(const Call& call, const Settings& settings) {
   const Iparam iparam = call.iparam;
   const Index n = call.matrix.n();
-  const bool can_match = is_indefinite(call.matrix.type) || is_unsymmetric(call.matrix.type);
-  const int matching_mode = can_match ? std::max(iparam[Param::matching], 0) : 0;
+  const int matching_mode = tessolv::matching_mode(call);
   const bool scaling = iparam[Param::scaling] == 1 || (iparam[Param::scaling] == 2 && iparam[Param::panel_width] > 0);
   return {
       .nproc = settings.nproc,

@@ -37,6 +37,8 @@ AnalysisSettings analysis_settings(const Call& call, const Settings& settings);
 // The diagonal shortcut keeps no Settings, and reads these by themselves.
 int thread_count(Iparam iparam);
 bool is_transposed(const Call& call);
+// The matching's mode for the call's type: 0 if it does not match, and then its analysis does not read the values.
+int matching_mode(const Call& call);
 SolvePart solve_part(Iparam iparam);
 
 }  // namespace tessolv

@@ -61,6 +61,7 @@ void check(const Call& call) {
   if (!stores_triangle(type) || is_hermitian(type))
     throw Refusal(unsuitable_type, "*** Input check: matrix_type_new %d (the iterative path takes 2, -2 and 6)",
                   number(type));
+  check_arrays(call, {.ja = true, .a = true});
   check_pattern(call.matrix);
 }
 

@@ -88,6 +88,58 @@ TEST(InputCheck, AnAnalysisRefusesWhatItCouldNotIndex) {
   }
 }
 
+TEST(InputCheck, ANullArrayIsRefusedOnlyWhereThePhaseReadsIt) {
+  struct Case {
+    int before, ido;  // before: 0 for a fresh handle
+    void (*apply)(Solver&);
+    const char* array;  // null if the phase does not read it
+  };
+  const Case cases[] = {
+      {0, 13, [](Solver& s) { s.absent.ia = true; }, "ia"},
+      {0, 13, [](Solver& s) { s.absent.ja = true; }, "ja"},
+      {0, 13, [](Solver& s) { s.absent.a = true; }, "a"},
+      {0, 13, [](Solver& s) { s.absent.b = true; }, "b"},
+      {0, 13, [](Solver& s) { s.absent.x = true; }, "x"},
+      {0, 11, [](Solver& s) { s.iparam(5) = 1, s.absent.perm = true; }, "perm"},
+      {0, 11, [](Solver& s) { s.iparam(5) = -1, s.absent.perm = true; }, "perm"},
+      {11, 22, [](Solver& s) { s.absent.a = true; }, "a"},
+      {12, 33, [](Solver& s) { s.absent.ia = true; }, "ia"},
+      {12, 33, [](Solver& s) { s.absent.x = true; }, "x"},
+      {12, 33, [](Solver& s) { s.absent.a = true; }, "a"},                                       // to refine
+      {12, 33, [](Solver& s) { s.iparam(4) = 61, s.iparam(8) = 0, s.absent.ja = true; }, "ja"},  // to iterate
+      {0, 11, [](Solver& s) { s.absent = {.a = true, .b = true, .x = true}; }, nullptr},
+      {0, 12, [](Solver& s) { s.absent.b = s.absent.x = true; }, nullptr},
+      {12, 33, [](Solver& s) { s.iparam(8) = 0, s.absent.a = s.absent.ja = true; }, nullptr},
+      {12, 33, [](Solver& s) { s.iparam(8) = 0, s.iparam(14) = 1, s.absent.a = true; }, "a"},  // forced refinement
+      {0, 13, [](Solver& s) { s.nb = 0, s.absent.b = s.absent.x = true; }, nullptr},
+  };
+  const Matrix matrix = stencil(2, grid(4), 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ido << " after " << c.before << " without " << (c.array ? c.array : "-"));
+    Solver solver(matrix, {{2, 0}});
+    if (c.before != 0) ASSERT_EQ(solver.run(c.before), 0);
+    const auto settings = solver.parameters;
+    c.apply(solver);
+    if (c.array) {
+      expect_refusal(solver, {c.ido, c.apply, 14, std::string("Input check: ") + c.array + " is null"});
+    } else {
+      EXPECT_EQ(solver.run(c.ido), 0);
+    }
+    solver.absent = {}, solver.nb = 1, solver.parameters = settings;
+    ASSERT_EQ(solver.run(c.before == 0 ? 13 : 33), 0);
+    EXPECT_LT(matrix.backward_error(solver.solution(), solver.rhs()), 1e-14);
+  }
+
+  // A matrix of one entry in each row leaves such a call to the driver, which refuses it.
+  Solver diagonal(stencil(2, grid(4), 0), {{2, 0}});
+  diagonal.matrix = Matrix(2, 4, {{0, 0, 1}, {1, 1, 2}, {2, 2, 3}, {3, 3, 4}});
+  diagonal.absent.a = true;
+  expect_refusal(diagonal, {13, nullptr, 14, "Input check: a is null"});
+  diagonal.absent = {.a = true, .ja = true, .b = true, .x = true};
+  EXPECT_EQ(diagonal.run(11), 0);
+  EXPECT_EQ(diagonal.run(-1), 0);
+}
+
 TEST(InputCheck, AFreshHandleHasNothingToRelease) {
   Solver solver(stencil(2, grid(4), 2));
   EXPECT_EQ(solver.run(0), -7);

@@ -187,6 +187,11 @@ TEST(IterativePath, RefusesBadInputWithoutTouchingAnything) {
       {"row 1 starts at 0", 22, [](Solver& s) { s.matrix.ia[0] = 0; }},
       {"column 101", 33, [](Solver& s) { s.matrix.ja[1] = 101; }},
       {"no diagonal", 13, [](Solver& s) { s.matrix.ja[0] = 50; }},
+      {"ia is null", 13, [](Solver& s) { s.absent.ia = true; }},
+      {"ja is null", 22, [](Solver& s) { s.absent.ja = true; }},
+      {"a is null", 33, [](Solver& s) { s.absent.a = true; }},
+      {"b is null", 33, [](Solver& s) { s.absent.b = true; }},
+      {"x is null", 13, [](Solver& s) { s.absent.x = true; }},
   };
   Solver solver(laplacian(10), {{path, 1}, {iteration_limit, 1}});
   EXPECT_EQ(solver.run(12), 0);
@@ -202,9 +207,18 @@ TEST(IterativePath, RefusesBadInputWithoutTouchingAnything) {
     EXPECT_THAT(solver.x, testing::Each(7));
 
     solver.message_level = 0;
-    solver.matrix = laplacian(10);
+    solver.matrix = laplacian(10), solver.absent = {};
     EXPECT_EQ(solver.run(33), 0);
   }
+
+  // What a phase does not read may be null: everything in an analysis, b and x in a set-up.
+  solver.absent = {.a = true, .ia = true, .ja = true, .perm = true, .b = true, .x = true};
+  EXPECT_EQ(solver.run(11), 0);
+  solver.absent = {.perm = true, .b = true, .x = true};
+  EXPECT_EQ(solver.run(12), 0);
+  solver.absent = {};
+  EXPECT_EQ(solver.run(33), 0);
+  EXPECT_LT(solver.backward_error(), 1e-6);
 }
 
 TEST(IterativePath, PrintsOnlyWhatTheMessageLevelAsksFor) {

@@ -20,6 +20,10 @@ struct Solver {
   std::vector<Index> perm;  // starts as the identity
   std::vector<double> b, x;
   int max_fac_store = 1, matrix_number = 1, nb = 1, message_level = 0;
+  // Arrays that run() passes as null, as a caller may.
+  struct {
+    bool a, ia, ja, perm, b, x;
+  } absent{};
 
   // The defaults of the type on one thread, then the settings.
   explicit Solver(Matrix a, const Settings& settings = {}) : matrix(std::move(a)), perm(matrix.n) {
@@ -50,9 +54,10 @@ struct Solver {
   // Returns the error.
   int run(int ido) {
     int error = 1;
-    tessolv_(handle.data(), &max_fac_store, &matrix_number, &matrix.type, &ido, &matrix.n, matrix.a.data(),
-             matrix.ia.data(), matrix.ja.data(), perm.data(), &nb, parameters.data(), &message_level, b.data(),
-             x.data(), &error);
+    const auto given = [](bool absent, auto& array) { return absent ? nullptr : array.data(); };
+    tessolv_(handle.data(), &max_fac_store, &matrix_number, &matrix.type, &ido, &matrix.n, given(absent.a, matrix.a),
+             given(absent.ia, matrix.ia), given(absent.ja, matrix.ja), given(absent.perm, perm), &nb, parameters.data(),
+             &message_level, given(absent.b, b), given(absent.x, x), &error);
     return error;
   }
 };

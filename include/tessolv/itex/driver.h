@@ -78,7 +78,8 @@ TESSOLV_API int FreeItexPars(itexPars_t* pars);
  *   Phase -1 releases `precon`.
  * Returns 3 without memory or if the set-up fails, otherwise the status of a solve by symmetric QMR, or 0. It also
  * returns 0 when it refuses the matrix or a parameter, which it says on standard output. ITEX_QMR with a preconditioner
- * that has no transposed solve, such as ITEX_DIAG, is refused before anything is set up. info may be NULL. */
+ * that has no transposed solve, such as ITEX_DIAG, is refused before anything is set up. info may be NULL, and so may
+ * what the phase does not read: b and x of a set-up, and expected_neg and the figures unless it sets up MILDLT. */
 TESSOLV_API int IterativeItexScalar(int mode, const itexPars_t* pars, int n, int is_complex, const int* ia,
                                     const int* ja, const double* a, double* b, int phase, int solution_in_b, double* x,
                                     itexInfo_t* info, const int* expected_neg, int* perturbed, int* pos, int* neg,

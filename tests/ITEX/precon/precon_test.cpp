@@ -47,6 +47,20 @@ TEST(Precon, NullAliasedAndStaleDestinationsAgree) {
   EXPECT_DEATH(precon_solve_trans(nullptr, M.get(), b.get()), "doesn't support transposed solution");
 }
 
+TEST(Precon, NullArgumentsAreReportedBeforeTheyAreRead) {
+  EXPECT_DEATH(precon_new_by_name(nullptr), "precon_new_by_name: Assertion `name != NULL' failed");
+  EXPECT_DEATH(precon_setup(nullptr, nullptr), "precon_setup: Assertion `precon != NULL' failed");
+  const PreconPtr ilut(precon_new_by_name("ILUT"));
+  EXPECT_DEATH(precon_setup(ilut.get(), smat_new_from(5, 5, nullptr, nullptr, nullptr, SMAT_GENERAL, 0)),
+               "smat_new_from: Assertion `ia != NULL' failed");
+  int ia[] = {1, 2, 3};
+  EXPECT_DEATH(smat_new_from(2, 2, ia, nullptr, nullptr, SMAT_GENERAL, 1), "Assertion `ja != NULL");
+  int empty[] = {1, 1, 1};
+  smat* const borrowing = smat_new_from(2, 2, empty, nullptr, nullptr, SMAT_GENERAL, 1);
+  EXPECT_EQ(borrowing->nnz, 0);
+  std::free(borrowing);  // the record only: the arrays are ours
+}
+
 TEST(Precon, ExceptionsReachTheLibrarysCallersOnly) {
   const SmatPtr A = sparse({{1}});
   const VecPtr x = to_vec({0}), b = to_vec({1});

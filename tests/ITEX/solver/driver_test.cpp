@@ -114,6 +114,50 @@ TEST(Driver, SaysWhatItRefuses) {
   }
 }
 
+TEST(Driver, NullArgumentsAreReportedWhereTheyWouldBeRead) {
+  struct Case {
+    int phase, precon_type;
+    void (*spoil)(const int*&, const double*&, double*&, itexPars_t*&, const int*&, int*&);
+    const char* condition;
+  };
+  const Case cases[] = {
+      {13, ITEX_MILDLT, [](auto&, auto&, auto&, auto& pars, auto&, auto&) { pars = nullptr; }, "pars != NULL &&"},
+      {13, ITEX_MILDLT, [](auto& ia, auto&, auto&, auto&, auto&, auto&) { ia = nullptr; }, "ia != NULL"},
+      {12, ITEX_MILDLT, [](auto&, auto& a, auto&, auto&, auto&, auto&) { a = nullptr; }, "a != NULL"},
+      {13, ITEX_MILDLT, [](auto&, auto&, auto&, auto&, auto& expected, auto&) { expected = nullptr; }, "expected_neg"},
+      {22, ITEX_MILDLT, [](auto&, auto&, auto&, auto&, auto&, auto& nnz) { nnz = nullptr; }, "nnz != NULL"},
+      {33, ITEX_DIAG, [](auto&, auto&, auto& b, auto&, auto&, auto&) { b = nullptr; }, "b != NULL && x != NULL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.condition);
+    Caller caller(laplacian(4), ITEX_SQMR, c.precon_type);
+    const int* ia = caller.a.ia.data();
+    const double* a = caller.a.a.data();
+    double* b = caller.b.data();
+    itexPars_t* pars = &caller.pars;
+    const int* expected = &caller.expected;
+    int* nnz = &caller.nnz;
+    c.spoil(ia, a, b, pars, expected, nnz);
+    EXPECT_DEATH(IterativeItexScalar(0, pars, caller.a.n, 0, ia, caller.a.ja.data(), a, b, c.phase, 0, caller.x.data(),
+                                     nullptr, expected, &caller.perturbed, &caller.pos, &caller.neg, nnz),
+                 std::string("IterativeItexScalar: Assertion `.*") + c.condition);
+  }
+  // What a phase does not read may be NULL: the figures and expected_neg of a solve, and b and x of a set-up.
+  Caller caller(laplacian(4), ITEX_SQMR, ITEX_DIAG);
+  EXPECT_EQ(
+      IterativeItexScalar(0, &caller.pars, caller.a.n, 0, caller.a.ia.data(), caller.a.ja.data(), caller.a.a.data(),
+                          nullptr, 12, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+      0);
+  EXPECT_EQ(IterativeItexScalar(0, &caller.pars, caller.a.n, 0, caller.a.ia.data(), caller.a.ja.data(),
+                                caller.a.a.data(), caller.b.data(), 33, 0, caller.x.data(), nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr),
+            0);
+  EXPECT_LT(caller.error(), 1e-6);
+  EXPECT_EQ(IterativeItexScalar(0, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, -1, 0, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr),
+            0);
+}
+
 TEST(Driver, RefusesQmrWithAPreconditionerThatHasNoTransposedSolve) {
   for (const int verbosity : {0, 1, 2}) {
     SCOPED_TRACE(verbosity);

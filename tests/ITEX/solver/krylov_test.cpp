@@ -340,6 +340,27 @@ TEST_F(Krylov, TheObjectRunsAMethodByName) {
   EXPECT_DEATH(solver_solve(object.get(), t.A.get(), t.x.get(), t.b.get()), "doesn't support transposed solution");
 }
 
+// A C caller easily passes NULL; each entry of the object and of Gauss-Seidel says which argument it was.
+TEST_F(Krylov, NullArgumentsAreReportedBeforeTheyAreRead) {
+  Trial t(stencil(11, grid(3, 3), 4));
+  const smat* A = t.A.get();
+  vec *x = t.x.get(), *b = t.b.get();
+  EXPECT_DEATH(solver_new(nullptr), "solver_new: Assertion `name != NULL' failed");
+  EXPECT_DEATH(solver_set_method_by_name(nullptr, "GS"), "Assertion `self != NULL && name != NULL' failed");
+  EXPECT_DEATH(solver_set_maxiter(nullptr, 1), "solver_set_maxiter: Assertion `self != NULL' failed");
+  EXPECT_DEATH(solver_set_residual_history(nullptr), "Assertion `self != NULL' failed");
+  EXPECT_DEATH(solver_solve(nullptr, A, x, b), "solver_solve: Assertion `self != NULL' failed");
+  for (const char* name : {"GS", "BICGSTAB"}) {
+    SCOPED_TRACE(name);
+    const Owned<solver, ReleaseWith<solver_free>> object(solver_new(name));
+    EXPECT_DEATH(solver_solve(object.get(), nullptr, x, b), "Assertion `A");
+    EXPECT_DEATH(solver_solve(object.get(), A, nullptr, b), "Assertion `.*x");
+    EXPECT_DEATH(solver_solve(object.get(), A, x, nullptr), "Assertion `.*b");
+  }
+  EXPECT_DEATH(sgs_iter(A, nullptr, b), "sgs_iter: Assertion `A != NULL && x != NULL && b != NULL' failed");
+  EXPECT_DEATH(gs_iter_from_to(A, x, nullptr, 0, 1), "Assertion `A != NULL && x != NULL && b != NULL' failed");
+}
+
 TEST_F(Krylov, AVectorIsSavedPartByPart) {
   const std::string path = testing::TempDir() + "tessolv_saved_vector.txt";
   const VecPtr v = to_vec({{1, 3}, {-2, 4}}, true);

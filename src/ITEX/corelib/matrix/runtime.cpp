@@ -77,7 +77,7 @@ void log_debug(const char* source, const char* format, ...) {
 
 void stop(Stop status, const char* format, ...) {
   TESSOLV_LOG_LINE(status_level, error_label);
-  std::exit(static_cast<int>(status));
+  exit_process(static_cast<int>(status));
 }
 
 void abort_with(const char* format, ...) {

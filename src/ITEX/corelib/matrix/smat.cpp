@@ -150,6 +150,8 @@ int smat_realloc(smat* A, int nnz) {
 
 smat* smat_new_from(int m, int n, int* ia, int* ja, double* a, int type, int base_index) {
   TESSOLV_REQUIRE(source, base_index == 0 || base_index == 1);
+  TESSOLV_REQUIRE(source, ia != NULL);
+  TESSOLV_REQUIRE(source, ja != NULL || ia[m] == base_index);
   smat* A = hand_over([&] { return borrow_smat(shape_of_type(m, n, type), ia, ja, a); });
   if (!A) return nullptr;
   A->nnz = ia[m] - base_index;

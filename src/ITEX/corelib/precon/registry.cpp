@@ -1,6 +1,7 @@
 // The classes by name. The order of the rows is part of the interface.
 #include <strings.h>
 
+#include "ITEX/corelib/precon/precon_class.hpp"
 #include "tessolv/itex.h"
 
 const precon_kind preconditioners[ITEX_PRECON_KINDS] = {
@@ -36,6 +37,7 @@ const precon_kind preconditioners[ITEX_PRECON_KINDS] = {
 };
 
 precon_t* precon_new_by_name(const char* name) {
+  TESSOLV_REQUIRE(tessolv::itex::precons_source, name != NULL);
   for (const precon_kind& kind : preconditioners) {
     if (strcasecmp(name, kind.name) == 0) return kind.create();
   }

@@ -13,6 +13,7 @@ precon_t* precon;
 
 namespace {
 
+constexpr char source[] = "src/ITEX/corelib/driver";
 constexpr int release_phase = -1, failed = 3;
 constexpr int no_such_precon = 4;
 
@@ -53,6 +54,7 @@ const char* objection(const itexPars_t& pars, const smat& A, int phase) {
 }  // namespace
 
 int InitItexPars(int mode, itexPars_t* pars) {
+  TESSOLV_REQUIRE(source, pars != NULL);
   const double drop_thresh = mode == 0 ? 0.01 : 0;
   *pars = {.solver_type = ITEX_SQMR,
            .maxiter = 300,
@@ -78,6 +80,7 @@ int InitItexPars(int mode, itexPars_t* pars) {
 int SetItexPars(itexPars_t* pars, int solver_type, int maxiter, int max_no_improve, int restart, double epsilon,
                 int stopping_criterion, int aux_option, int scale_flag, int precon_type, double drop_thresh,
                 int fill_ratio, int fill_max_mode, int verbosity) {
+  TESSOLV_REQUIRE(source, pars != NULL);
   pars->solver_type = solver_type;
   pars->maxiter = maxiter;
   pars->max_no_improve = max_no_improve;
@@ -95,6 +98,7 @@ int SetItexPars(itexPars_t* pars, int solver_type, int maxiter, int max_no_impro
 }
 
 int FreeItexPars(itexPars_t* pars) {
+  TESSOLV_REQUIRE(source, pars != NULL);
   free_record(std::exchange(pars->pars_perm, nullptr));
   std::free(std::exchange(pars->pars_buffer, nullptr));
   return 1;
@@ -104,6 +108,12 @@ int IterativeItexScalar(int, const itexPars_t* pars, int n, int is_complex, cons
                         const double* a, double* b, int phase, int solution_in_b, double* x, itexInfo_t* info,
                         const int* expected_neg, int* perturbed, int* pos, int* neg, int* nnz) {
   if (phase == release_phase) return release_precon(), 0;
+  // Each array is required where it is read: the figures only by a set-up of MILDLT.
+  TESSOLV_REQUIRE(source, pars != NULL && ia != NULL && ja != NULL);
+  TESSOLV_REQUIRE(source, !(builds(phase) || solves(phase)) || a != NULL);
+  TESSOLV_REQUIRE(source, !solves(phase) || (b != NULL && x != NULL));
+  TESSOLV_REQUIRE(source, !builds(phase) || pars->precon_type != ITEX_MILDLT ||
+                              (expected_neg != NULL && perturbed != NULL && pos != NULL && neg != NULL && nnz != NULL));
   if (n < 1 || ia[0] != 1 || ia[n] < 1) return refuse(inconsistent_matrix);
 
   return or_on_failure(failed, [&] {

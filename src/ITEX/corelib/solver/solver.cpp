@@ -9,6 +9,8 @@ using namespace tessolv::itex;
 
 namespace {
 
+constexpr char source[] = "src/ITEX/corelib/solver";
+
 int run_qmrpack(const smat*, vec*, const vec*, precon_t*, int, double, solver*) { return solve_qmrpack(); }
 
 }  // namespace
@@ -28,6 +30,7 @@ const solver_method methods[ITEX_METHODS] = {
 };
 
 solver* solver_new(const char* name) {
+  TESSOLV_REQUIRE(source, name != NULL);
   return hand_over([&] {
     auto self = new_record<solver, Free>({.epsilon = Controls{}.epsilon, .maxiter = Controls{}.maxiter});
     if (!solver_set_method_by_name(self.get(), name)) {
@@ -39,6 +42,7 @@ solver* solver_new(const char* name) {
 }
 
 int solver_set_method_by_name(solver* self, const char* name) {
+  TESSOLV_REQUIRE(source, self != NULL && name != NULL);
   const auto found = std::ranges::find_if(methods, [&](const auto& entry) { return !strcasecmp(entry.name, name); });
   if (found == std::end(methods)) return 0;
   self->method = found;
@@ -46,21 +50,34 @@ int solver_set_method_by_name(solver* self, const char* name) {
   return static_cast<int>(found - methods) + 1;
 }
 
-void solver_set_maxiter(solver* self, int maxiter) { self->maxiter = maxiter; }
-void solver_set_epsilon(solver* self, double epsilon) { self->epsilon = epsilon; }
-void solver_set_precon(solver* self, precon_t* M) { self->precon = M; }
+void solver_set_maxiter(solver* self, int maxiter) {
+  TESSOLV_REQUIRE(source, self != NULL);
+  self->maxiter = maxiter;
+}
+void solver_set_epsilon(solver* self, double epsilon) {
+  TESSOLV_REQUIRE(source, self != NULL);
+  self->epsilon = epsilon;
+}
+void solver_set_precon(solver* self, precon_t* M) {
+  TESSOLV_REQUIRE(source, self != NULL);
+  self->precon = M;
+}
 
 solver* solver_set_param(solver* self, void* param) {
+  TESSOLV_REQUIRE(source, self != NULL);
   self->param = param;
   return self;
 }
 
 vec* solver_set_residual_history(solver* self) {
+  TESSOLV_REQUIRE(source, self != NULL);
   vec_release(self->residual_history);
   return self->residual_history = vec_new_zero(std::max(self->maxiter, 0), 0);
 }
 
+// The method checks A, x and b.
 int solver_solve(solver* self, const smat* A, vec* x, const vec* b) {
+  TESSOLV_REQUIRE(source, self != NULL);
   const int count = self->solve(A, x, b, self->precon, self->maxiter, self->epsilon, self);
   if (vec* const history = self->residual_history) {
     const Index kept = std::min(history->n, self->iterations);

@@ -55,6 +55,7 @@ using namespace tessolv;
 using namespace tessolv::itex;
 
 int gs_iter_from_to(const smat* A, vec* x, const vec* b, int from, int to) {
+  TESSOLV_REQUIRE(source, A != NULL && x != NULL && b != NULL);
   TESSOLV_REQUIRE(source, A->sym == 0);
   TESSOLV_REQUIRE(source, A->m >= from);
   TESSOLV_REQUIRE(source, A->m >= to);
@@ -66,6 +67,7 @@ int gs_iter_from_to(const smat* A, vec* x, const vec* b, int from, int to) {
 void gs_iter(const smat* A, vec* x, const vec* b) { gs_iter_from_to(A, x, b, 0, A->m); }
 
 void sgs_iter(const smat* A, vec* x, const vec* b) {
+  TESSOLV_REQUIRE(source, A != NULL && x != NULL && b != NULL);
   TESSOLV_REQUIRE(source, is_real_system(*A, *x, *b));
   if (A->sym) return or_abort([&] { sweep_triangle(view(*A), x->v, b->v); });
   sweep_forward(view(*A), x->v, b->v, 0, A->m);
@@ -73,6 +75,7 @@ void sgs_iter(const smat* A, vec* x, const vec* b) {
 }
 
 int solve_gs(const smat* A, vec* x, const vec* b, precon_t*, int maxiter, double epsilon, solver*) {
+  TESSOLV_REQUIRE(source, A != NULL && x != NULL && b != NULL);
   TESSOLV_REQUIRE(source, !A->sym);
   TESSOLV_REQUIRE(source, A->m == x->n);
   TESSOLV_REQUIRE(source, A->m == b->n);

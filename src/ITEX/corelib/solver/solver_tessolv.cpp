@@ -225,7 +225,7 @@ auto or_exit(Body&& body) noexcept {
   try {
     return body();
   } catch (const DirectFailure&) {
-    std::exit(static_cast<int>(Stop::direct_solver));
+    exit_process(static_cast<int>(Stop::direct_solver));
   } catch (const std::exception&) {
     stop(Stop::direct_solver, "TESSOLV error: out of memory.");
   }
