@@ -6,22 +6,11 @@
 #include <tessolv.h>
 #include <time.h>
 
+#include "laplacian.h"
+
 enum { side = 30, n = side * side * side };
 static int ia[n + 1], ja[4 * n];
 static double a[4 * n], b[n], x[n];
-
-/* The upper triangle of the seven-point Laplacian, counted from 1, each row starting with its diagonal. */
-static void assemble(void) {
-  int k = 0;
-  for (int i = 0; i < n; ++i) {
-    ia[i] = k + 1;
-    ja[k] = i + 1, a[k++] = 6;
-    for (int step = 1; step < n; step *= side)
-      if (i / step % side + 1 < side) ja[k] = i + step + 1, a[k++] = -1;
-    b[i] = 1;
-  }
-  ia[n] = k + 1;
-}
 
 static double seconds(void) {
   struct timespec now;
@@ -30,7 +19,8 @@ static double seconds(void) {
 }
 
 int main(void) {
-  assemble();
+  assemble(side, ia, ja, a);
+  for (int i = 0; i < n; ++i) b[i] = 1;
   const int type = 2, one = 1, silent = 0, size = n;
   void* handle[64];
   int iparam[64], error, phase = 13;
