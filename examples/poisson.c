@@ -5,18 +5,7 @@
 #include <stdlib.h>
 #include <tessolv.h>
 
-/* The upper triangle of the seven-point Laplacian, counted from 1, each row starting with its diagonal. */
-static void assemble(int side, int* ia, int* ja, double* a) {
-  const int n = side * side * side;
-  int k = 0;
-  for (int i = 0; i < n; ++i) {
-    ia[i] = k + 1;
-    ja[k] = i + 1, a[k++] = 6;
-    for (int step = 1; step < n; step *= side)
-      if (i / step % side + 1 < side) ja[k] = i + step + 1, a[k++] = -1;
-  }
-  ia[n] = k + 1;
-}
+#include "laplacian.h"
 
 /* The largest entry of b - A·x. Overwrites b. */
 static double residual(int n, const int* ia, const int* ja, const double* a, const double* x, double* b) {

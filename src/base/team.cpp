@@ -28,11 +28,12 @@ void watch_forks() { [[maybe_unused]] static const int registered = pthread_atfo
 bool forked_after_threads() { return forked.load(std::memory_order_relaxed); }
 
 #if !TESSOLV_THREADS
+// Inside another SerialBlas, or under a setting of 1, this asks the runtime once and changes nothing.
 SerialBlas::SerialBlas() {
-  watch_forks();
 #ifdef TESSOLV_BLAS_RUNTIME
-  if (forked_after_threads() && omp_set_num_threads != nullptr) {
-    saved_ = omp_get_max_threads();
+  if (omp_get_max_threads == nullptr || omp_set_num_threads == nullptr) return;
+  if (const int threads = omp_get_max_threads(); threads > 1) {
+    saved_ = threads;
     omp_set_num_threads(1);
   }
 #endif

@@ -30,10 +30,9 @@ inline int default_team() {
 }
 
 // A child of fork has only the thread that forked. GCC's OpenMP runtime does not know that, and waits for ever at the
-// child's first team for the threads of its pool. So before the library's threads can start (its first team, or in a
-// serial build the first call of an OpenMP BLAS), a fork handler is set up once, and in a child forked after that
-// every region and every BLAS call stays on the calling thread. The mark is never cleared: sizes taken before a fork
-// are never below those taken after it.
+// child's first team for the threads of its pool. So before the library's first team, a fork handler is set up once,
+// and in a child forked after that every region stays on the calling thread. The mark is never cleared: sizes taken
+// before a fork are never below those taken after it.
 void watch_forks();
 bool forked_after_threads();
 
@@ -69,8 +68,8 @@ struct SerialBlas : TeamLimit {
   SerialBlas() : TeamLimit(1) {}
 };
 #else
-// A serial build leaves BLAS its threads, but while this lives in a forked child, an OpenMP BLAS called from this
-// thread opens no team.
+// While it lives, an OpenMP BLAS called from this thread opens no team. A serial build links no OpenMP runtime, so this
+// sets the default team of the BLAS's own runtime, if it has one.
 class SerialBlas {
  public:
   SerialBlas();

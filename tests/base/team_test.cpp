@@ -1,6 +1,7 @@
 #include "base/team.hpp"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <atomic>
 #include <limits>
@@ -36,20 +37,22 @@ TEST(Team, AnExceptionReachesTheCallerWhoseSettingsAreKept) {
   }
 }
 
-// Inside a caller's region the library runs on the calling thread, and must leave that thread's setting as it was.
-TEST(Team, TheCallersSettingIsKeptInItsOwnRegion) {
-#if !TESSOLV_THREADS
-  GTEST_SKIP() << "a serial build has no setting to keep";
-#else
-  std::atomic<int> changed = 0;
-#pragma omp parallel num_threads(2)
-  {
+// A call's BLAS sees a default team of one, which an OpenMP BLAS sizes its team by, on its own and inside a caller's
+// region; and the calling thread's setting comes back after it. A serial build sets the runtime that BLAS brings.
+TEST(Team, BlasStaysOnTheCallingThreadWhoseSettingIsKept) {
+  const int own = omp_get_max_threads();
+  std::atomic<int> changed = 0, blas_teams = 0;
+  const auto call = [&] {
     omp_set_num_threads(5);
-    run_team(4, [](int, int) {});
+    run_team(4, [&](int, int) { blas_teams += omp_get_max_threads() != 1; });
     changed += omp_get_max_threads() != 5;
-  }
+  };
+  call();
+#pragma omp parallel num_threads(2)
+  call();
   EXPECT_EQ(changed, 0);
-#endif
+  EXPECT_EQ(blas_teams, 0);
+  omp_set_num_threads(own);
 }
 
 // Counts the objects that still own their share.
