@@ -103,24 +103,24 @@ void build_preconditioner(const Call& call, IterativeRun& run) {
   call.iparam[Param::negative_pivots] = figures.negative;
 }
 
-// How the answers of a call have come out, each worse than the one before.
-enum class Answers { good, unconverged, not_finite };
+// What the answers of a call come to, each value worse than the one before.
+enum class Verdict { good, unconverged, not_finite };
 
 // The method's own test may rest on a residual that b − A·x does not bear out, as on a system with no solution.
 constexpr double residual_margin = 10;
 
-Answers judged(const Answer& answer, double tolerance) {
-  if (answer.not_finite) return Answers::not_finite;
+Verdict judged(const Answer& answer, double tolerance) {
+  if (answer.not_finite) return Verdict::not_finite;
   const bool near = answer.rel_residual <= residual_margin * tolerance;
-  return answer.outcome.converged && near ? Answers::good : Answers::unconverged;
+  return answer.outcome.converged && near ? Verdict::good : Verdict::unconverged;
 }
 
 // Solves for every column, whatever becomes of the others. Returns the worst of their answers.
-Answers solve_columns(const Call& call, IterativeRun& run, double tolerance) {
+Verdict solve_columns(const Call& call, IterativeRun& run, double tolerance) {
   const auto* const stored = Preconditioners::find(call);
   const Index n = call.matrix.n();
   const bool complex = has_complex_values(call.matrix.type);
-  Answers worst = Answers::good;
+  Verdict worst = Verdict::good;
   for (Index k = 0; k < call.nb; ++k) {
     const auto column = [&](void* all) {
       return vec{n, static_cast<double*>(all) + k * doubles_in(n, complex), n, complex};
@@ -141,7 +141,7 @@ void publish(const itexPars_t& pars, const IterativeRun& run) {
   run.report(itexInfo);
 }
 
-Answers run_phases(const Call& call) {
+Verdict run_phases(const Call& call) {
   const TeamLimit team(thread_count(call.iparam));
   const InputMatrix& matrix = call.matrix;
   const auto given = borrow_smat({matrix.n(), matrix.n(), true, has_complex_values(matrix.type)}, matrix.pattern.ia,
@@ -151,9 +151,9 @@ Answers run_phases(const Call& call) {
 
   IterativeRun run(pars, sorted ? *sorted : *given);
   if (call.phase.factorizes()) build_preconditioner(call, run);
-  const Answers answers = call.phase.solves() ? solve_columns(call, run, pars.epsilon) : Answers::good;
+  const Verdict verdict = call.phase.solves() ? solve_columns(call, run, pars.epsilon) : Verdict::good;
   publish(pars, run);
-  return answers;
+  return verdict;
 }
 
 int report_lack_of_memory(const Call& call) {
@@ -169,9 +169,9 @@ int serve_iteratively(const Call& call) noexcept {
   try {
     check(call);
     switch (run_phases(call)) {
-      case Answers::good: return 0;
-      case Answers::not_finite: return error_info_fc_(call, Failure(Error::numerical, solution_not_finite));
-      case Answers::unconverged: break;
+      case Verdict::good: return 0;
+      case Verdict::not_finite: return error_info_fc_(call, Failure(Error::numerical, solution_not_finite));
+      case Verdict::unconverged: break;
     }
     return error_info_fc_(call, {Error::numerical, 0}, "*** error tessolv: the iterative path did not converge");
   } catch (const Refusal& refusal) {

@@ -170,9 +170,9 @@ Answer IterativeRun::solve(precon_t* M, vec b, vec x, bool best_into_b) {
     std::fflush(stdout);
   }
   // A method that has converged leaves its best iterate in x too, and then one residual serves both.
-  const bool x_is_best = best_into_b || std::ranges::equal(doubles(x), doubles(*best));
+  const bool answer_is_best = best_into_b || std::ranges::equal(doubles(x), doubles(*best));
   const vec& answer = best_into_b ? *best : x;
-  const Answer result{outcome, x_is_best ? outcome.rel_residual : relative_residual(x, b, *r),
+  const Answer result{outcome, answer_is_best ? outcome.rel_residual : relative_residual(x, b, *r),
                       !all_finite(answer) && all_finite(b)};
   if (best_into_b) assign(b, *best);
   last_solve_ = outcome;
