@@ -8,6 +8,7 @@
 #include "base/team.hpp"
 #include "control/phases.hpp"
 #include "control/reports.hpp"
+#include "control/stages.hpp"
 
 namespace tessolv {
 namespace {
@@ -103,23 +104,35 @@ void build_preconditioner(const Call& call, IterativeRun& run) {
   call.iparam[Param::negative_pivots] = figures.negative;
 }
 
-// Solves for every column, whatever becomes of the others. Returns whether all have converged.
-bool solve_columns(const Call& call, IterativeRun& run) {
+// What the answers of a call come to, each value worse than the one before.
+enum class Verdict { good, unconverged, not_finite };
+
+// The method's own test may rest on a residual that b − A·x does not bear out, as on a system with no solution.
+constexpr double residual_margin = 10;
+
+Verdict judged(const Answer& answer, double tolerance) {
+  if (answer.not_finite) return Verdict::not_finite;
+  const bool near = answer.rel_residual <= residual_margin * tolerance;
+  return answer.outcome.converged && near ? Verdict::good : Verdict::unconverged;
+}
+
+// Solves for every column, whatever becomes of the others. Returns the worst of their answers.
+Verdict solve_columns(const Call& call, IterativeRun& run, double tolerance) {
   const auto* const stored = Preconditioners::find(call);
   const Index n = call.matrix.n();
   const bool complex = has_complex_values(call.matrix.type);
-  bool converged = true;
+  Verdict worst = Verdict::good;
   for (Index k = 0; k < call.nb; ++k) {
     const auto column = [&](void* all) {
       return vec{n, static_cast<double*>(all) + k * doubles_in(n, complex), n, complex};
     };
     vec x = column(call.x);
     clear(x);
-    converged &=
-        run.solve(stored ? stored->M.get() : nullptr, column(call.b), x, call.iparam[Param::solution_in_b] == 1)
-            .converged;
+    const Answer answer =
+        run.solve(stored ? stored->M.get() : nullptr, column(call.b), x, call.iparam[Param::solution_in_b] == 1);
+    worst = std::max(worst, judged(answer, tolerance));
   }
-  return converged;
+  return worst;
 }
 
 void publish(const itexPars_t& pars, const IterativeRun& run) {
@@ -129,8 +142,7 @@ void publish(const itexPars_t& pars, const IterativeRun& run) {
   run.report(itexInfo);
 }
 
-// False if a solve has not converged.
-bool run_phases(const Call& call) {
+Verdict run_phases(const Call& call) {
   const TeamLimit team(thread_count(call.iparam));
   const InputMatrix& matrix = call.matrix;
   const auto given = borrow_smat({matrix.n(), matrix.n(), true, has_complex_values(matrix.type)}, matrix.pattern.ia,
@@ -140,9 +152,9 @@ bool run_phases(const Call& call) {
 
   IterativeRun run(pars, sorted ? *sorted : *given);
   if (call.phase.factorizes()) build_preconditioner(call, run);
-  const bool converged = !call.phase.solves() || solve_columns(call, run);
+  const Verdict verdict = call.phase.solves() ? solve_columns(call, run, pars.epsilon) : Verdict::good;
   publish(pars, run);
-  return converged;
+  return verdict;
 }
 
 int report_lack_of_memory(const Call& call) {
@@ -157,7 +169,11 @@ int serve_iteratively(const Call& call) noexcept {
   if (call.phase.ido == analysis_only) return 0;
   try {
     check(call);
-    if (run_phases(call)) return 0;
+    switch (run_phases(call)) {
+      case Verdict::good: return 0;
+      case Verdict::not_finite: return error_info_fc_(call, Failure(Error::numerical, solution_not_finite));
+      case Verdict::unconverged: break;
+    }
     return error_info_fc_(call, {Error::numerical, 0}, "*** error tessolv: the iterative path did not converge");
   } catch (const Refusal& refusal) {
     return error_info_fc_(call, refusal);

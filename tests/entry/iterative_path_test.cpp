@@ -170,6 +170,77 @@ TEST(IterativePath, SaysWhenItHasNoSolution) {
   }
 }
 
+// The five-point Laplacian with natural boundaries: each diagonal entry is the number of neighbours, plus the shift.
+Matrix neumann(Index side, double shift) {
+  const Graph plane = grid(side, side);
+  std::vector<double> diagonal(plane.n, shift);
+  std::vector<Triplet> triplets;
+  for (const auto& [u, v] : plane.edges) {
+    triplets.insert(triplets.end(), {{u, v, -1.0}, {v, u, -1.0}});
+    ++diagonal[u];
+    ++diagonal[v];
+  }
+  for (Index i = 0; i < plane.n; ++i) triplets.push_back({i, i, diagonal[i]});
+  return {-2, plane.n, std::move(triplets)};
+}
+
+// A·x₀, moved off the range of a singular A by the mean of its magnitudes.
+Values off_range(const Matrix& a, unsigned seed = 1) {
+  Values b = a.times(random_values(a.n, false, seed));
+  double mean = 0;
+  for (const Complex value : b) mean += std::abs(value) / a.n;
+  for (Complex& value : b) value += mean;
+  return b;
+}
+
+// The method's own test can be met by an answer whose b − A·x is large, or not finite.
+TEST(IterativePath, CallsAnAnswerGoodOnlyIfItsResidualIsSmall) {
+  struct Case {
+    const char* name;
+    Matrix a;
+    Values b;
+    int solution_in_b, error;
+    const char* line;
+  };
+  const Matrix singular = neumann(20, 0), nearly_singular = neumann(20, 1e-12), regular = neumann(60, 1);
+  const Values in_range = singular.times(random_values(singular.n, false, 2));
+  const auto two = [](Values first, const Values& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  };
+  const auto overflowing = [](int type) { return Matrix::dense(type, {{2e-300, 1e-300}, {1e-300, 2e-300}}); };
+  const char *unconverged = "did not converge", *not_finite = "solution not finite, though b is";
+  const Case cases[] = {
+      {"no solution", singular, off_range(singular), 0, -4, unconverged},
+      {"no solution, into b", singular, off_range(singular), 1, -4, unconverged},
+      {"nearly singular", nearly_singular, off_range(nearly_singular), 0, -4, unconverged},
+      {"regular", regular, regular.times(random_values(regular.n, false)), 0, 0, ""},
+      {"the bad column last", singular, two(in_range, off_range(singular)), 0, -4, unconverged},
+      {"the bad column first", singular, two(off_range(singular), in_range), 0, -4, unconverged},
+      {"overflow, type 2", overflowing(2), {1e10, 1e10}, 0, -4, not_finite},
+      {"overflow, type -2", overflowing(-2), {1e10, 1e10}, 0, -4, not_finite},
+      {"overflow, type 6, into b", overflowing(6), {1e10, 1e10}, 1, -4, not_finite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Solver solver(c.a, {{path, 1}, {6, c.solution_in_b}});
+    solver.set_rhs(c.b);
+    solver.message_level = 1;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int error = solver.run(13);
+    const std::string log = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(error, c.error);
+    if (c.error == 0) {
+      EXPECT_THAT(log, testing::Not(HasSubstr("error")));  // an emulator may write lines of its own
+      EXPECT_LT(solver.backward_error(), 1e-14);
+    } else {
+      EXPECT_THAT(log, HasSubstr(c.line));
+    }
+  }
+}
+
 TEST(IterativePath, RefusesBadInputWithoutTouchingAnything) {
   struct Case {
     const char* line;

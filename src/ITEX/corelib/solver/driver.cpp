@@ -151,7 +151,7 @@ void IterativeRun::take_figures(const precon_t& M, int expected) {
   std::fflush(stdout);
 }
 
-Outcome IterativeRun::solve(precon_t* M, vec b, vec x, bool best_into_b) {
+Answer IterativeRun::solve(precon_t* M, vec b, vec x, bool best_into_b) {
   const KrylovMethod& method = krylov_methods[pars_.solver_type];
   method_bytes_ = method.bytes(A_.m, pars_.restart);
   log_status("Inf norm of right hand side %e", vec_inf_norm(&b));
@@ -161,9 +161,7 @@ Outcome IterativeRun::solve(precon_t* M, vec b, vec x, bool best_into_b) {
   if (pars_.verbosity > 0) std::printf("\n IterativeItexScalar: status %d.", outcome.status);
 
   const VecPtr r = make_vec(x.n, x.is_complex);
-  residual(A_.linop, *best, b, *r);
-  const double rhs = norm(b);
-  outcome.rel_residual = rhs > 0 ? norm(*r) / rhs : norm(*r);
+  outcome.rel_residual = relative_residual(*best, b, *r);
   log_separator();
   log_status("Vrel Residual against original matrix:  %e", outcome.rel_residual);
   log_separator();
@@ -171,8 +169,20 @@ Outcome IterativeRun::solve(precon_t* M, vec b, vec x, bool best_into_b) {
     std::printf("   Residual: %e Iteration: %d \n", outcome.rel_residual, outcome.iterations);
     std::fflush(stdout);
   }
+  // A method that has converged leaves its best iterate in x too, and then one residual serves both.
+  const bool answer_is_best = best_into_b || std::ranges::equal(doubles(x), doubles(*best));
+  const vec& answer = best_into_b ? *best : x;
+  const Answer result{outcome, answer_is_best ? outcome.rel_residual : relative_residual(x, b, *r),
+                      !all_finite(answer) && all_finite(b)};
   if (best_into_b) assign(b, *best);
-  return *(last_solve_ = outcome);
+  last_solve_ = outcome;
+  return result;
+}
+
+double IterativeRun::relative_residual(const vec& x, const vec& b, vec& r) const {
+  residual(A_.linop, x, b, r);
+  const double rhs = norm(b);
+  return rhs > 0 ? norm(r) / rhs : norm(r);
 }
 
 void IterativeRun::report(itexInfo_t& info) const {

@@ -14,6 +14,13 @@ struct FactorFigures {
   int perturbed, positive, negative, entries;
 };
 
+// What one solve hands back: b if it has received the best iterate, else x.
+struct Answer {
+  Outcome outcome;      // with the true residual of the best iterate
+  double rel_residual;  // ‖b − A·x‖₂/‖b‖₂ of the answer, or ‖b − A·x‖₂ for b = 0
+  bool not_finite;      // though b is
+};
+
 // One call, on a symmetric matrix that has been checked and that is only read. While it lives, this thread logs as
 // pars.verbosity asks.
 class IterativeRun {
@@ -33,13 +40,15 @@ class IterativeRun {
   const std::optional<FactorFigures>& figures() const { return figures_; }
 
   // Iterates from x, which receives the last iterate; on request, b then receives the best.
-  Outcome solve(precon_t* M, vec b, vec x, bool best_into_b);
+  Answer solve(precon_t* M, vec b, vec x, bool best_into_b);
 
   void report(itexInfo_t& info) const;
 
  private:
   PreconPtr create_preconditioner() const;
   void take_figures(const precon_t& M, int expected_negative);
+  // Of x, with r as scratch.
+  double relative_residual(const vec& x, const vec& b, vec& r) const;
 
   const itexPars_t& pars_;
   smat& A_;

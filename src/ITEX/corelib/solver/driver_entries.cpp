@@ -139,7 +139,7 @@ int IterativeItexScalar(int, const itexPars_t* pars, int n, int is_complex, cons
     int status = 0;
     if (solves(phase)) {
       if (!run.can_solve()) return refuse("Solver type unfeasible for scalar iterative solver.");
-      status = run.solve(precon, {n, b, n, A->is_complex}, {n, x, n, A->is_complex}, solution_in_b == 1).status;
+      status = run.solve(precon, {n, b, n, A->is_complex}, {n, x, n, A->is_complex}, solution_in_b == 1).outcome.status;
     }
     if (info) run.report(*info);
     return status;
