@@ -34,7 +34,9 @@ TESSOLV_API void tessolvinit_(void* handle, const int* matrix_type, int* iparam)
  *   perm           n integers: the order to use if iparam(5) > 0, the order found if iparam(5) < 0; else not touched.
  *   nb             the number of right-hand sides.
  *   iparam         64 integers: settings in, results out.
- *   message_level  0 is silent; any other value prints statistics to stdout and errors to stderr.
+ *   message_level  0 is silent; any other value prints statistics to stdout and errors to stderr. On the iterative
+ *                  path a negative value prints the errors alone: the statistics come from 1 on, and 2 adds the
+ *                  layer's log on stderr.
  *   b              n × nb right-hand sides; also receives the solution if iparam(6) = 1.
  *   x              n × nb values: the solution. Must not overlap b.
  *   error          0, or the category of the failure.
