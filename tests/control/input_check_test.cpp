@@ -117,7 +117,9 @@ TEST(InputCheck, ANullArrayIsRefusedOnlyWhereThePhaseReadsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.ido << " after " << c.before << " without " << (c.array ? c.array : "-"));
     Solver solver(matrix, {{2, 0}});
-    if (c.before != 0) ASSERT_EQ(solver.run(c.before), 0);
+    if (c.before != 0) {
+      ASSERT_EQ(solver.run(c.before), 0);
+    }
     const auto settings = solver.parameters;
     c.apply(solver);
     if (c.array) {
