@@ -38,6 +38,7 @@ void check_type_and_size(const InputMatrix& matrix, const Problem& stored) {
     throw Refusal(6, "*** Input check: neqns_new %d _old %d are incompatible", n, stored.n);
   if (n < 1) throw Refusal(7, "*** Input check: neqns_new %d", n);
 
+  if (!matrix.pattern.ia) refuse_null("ia");
   const Index last_start = matrix.pattern.ia[n];
   if (Offset{last_start} - matrix.pattern.base < n || (is_stored && last_start != stored.last_start))
     throw Refusal(8, "*** Input check: ia(neqns+1)_new %d _old %d are incompatible", last_start, stored.last_start);
@@ -104,7 +105,6 @@ void check_arguments(const Call& call, const Problem& stored) {
   const int ido = call.phase.ido;
   if (ido < Phase::release_all || ido > 33) throw Refusal(1, "*** Input check: ido_new %d (out of bounds)", ido);
   check_factor_number(call, stored);
-  if (!call.matrix.pattern.ia) refuse_null("ia");
   check_type_and_size(call.matrix, stored);
   if (call.lacks_right_hand_sides())
     throw Refusal(9, "*** Input check: nb_new  %d  ido %d are incompatible", call.nb, ido);
@@ -131,6 +131,21 @@ const char* missing_array(const Call& call, ArraysRead read) {
 
 void check_arrays(const Call& call, ArraysRead read) {
   if (const char* name = missing_array(call, read)) refuse_null(name);
+}
+
+void check_arrays_before_analysis(const Call& call) {
+  try {
+    check_arguments(call, Problem{});
+  } catch (const Refusal& refusal) {
+    if (refusal.code == null_array) throw;
+    return;  // refused in its turn, as if the arrays were there
+  }
+  // Without iparam(1) the analysis takes the defaults, which match an unsymmetric matrix and take no permutation.
+  const bool given = call.iparam[Param::use_given] != 0;
+  const bool matches = given ? matching_mode(call) > 0 : is_unsymmetric(call.matrix.type);
+  check_arrays(
+      call,
+      {.ja = true, .a = call.phase.factorizes() || matches, .perm = given && call.iparam[Param::permutation] != 0});
 }
 
 void check_pattern(const InputMatrix& matrix) {

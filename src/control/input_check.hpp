@@ -40,6 +40,9 @@ const char* missing_array(const Call& call, ArraysRead read);
 
 // Refuses a null array that the call reads.
 void check_arrays(const Call& call, ArraysRead read);
+// The same for a call that analyses, before it releases the old analysis, so that such a refusal leaves the handle as
+// it was. Other faults of the arguments are left to check_input_fc_, which refuses them in their order.
+void check_arrays_before_analysis(const Call& call);
 
 // The scalar arguments, against each other and against the stored problem. Constant time.
 void check_arguments(const Call& call, const Problem& stored);

@@ -92,6 +92,7 @@ int tessolv_c_(const Call& call) noexcept {
   call.iparam[Param::reserved] = 0;
   if (call.phase.ido <= Phase::release_factor) return release(call);
   try {
+    if (call.phase.analyses()) check_arrays_before_analysis(call);
     Run run{call, ini_basic_fc_(call)};
     accept(call, run.basic);
     return run_stages(run);

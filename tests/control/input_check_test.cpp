@@ -103,6 +103,8 @@ TEST(InputCheck, ANullArrayIsRefusedOnlyWhereThePhaseReadsIt) {
       {0, 11, [](Solver& s) { s.iparam(5) = 1, s.absent.perm = true; }, "perm"},
       {0, 11, [](Solver& s) { s.iparam(5) = -1, s.absent.perm = true; }, "perm"},
       {11, 22, [](Solver& s) { s.absent.a = true; }, "a"},
+      {12, 13, [](Solver& s) { s.absent.ja = true; }, "ja"},  // and the factor stays
+      {12, 11, [](Solver& s) { s.iparam(5) = 1, s.absent.perm = true; }, "perm"},
       {12, 33, [](Solver& s) { s.absent.ia = true; }, "ia"},
       {12, 33, [](Solver& s) { s.absent.x = true; }, "x"},
       {12, 33, [](Solver& s) { s.absent.a = true; }, "a"},                                       // to refine
