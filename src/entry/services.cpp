@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/failure.hpp"
 #include "base/messages.hpp"
 
 using namespace tessolv;
@@ -45,7 +46,7 @@ int get_proc_tessolv_(int* threads) {
   const char* const setting = std::getenv("OMP_NUM_THREADS");
   if (!setting) {
     print_line(stdout, "Please set environment variable OMP_NUM_THREADS");
-    std::exit(9);
+    exit_process(9);
   }
   *threads = static_cast<int>(std::strtol(setting, nullptr, 10));
   std::printf("Using %d CPUS for the factorization \n ", *threads);

@@ -120,6 +120,19 @@ TEST_F(Bridge, StalledRefinementIsNoFailure) {
   EXPECT_THAT(log_of([&] { tessolv_print_solv_stats(lu->backend); }), HasSubstr("Iter. ref. steps:             4"));
 }
 
+TEST_F(Bridge, NullArgumentsAreReportedBeforeTheyAreRead) {
+  const SmatPtr A = sparse({{2, 1}, {1, 2}}, SMAT_SYMMETRIC);
+  const DirectPtr lu = factorize_directly(*A);
+  const VecPtr x = make_zero_vec(2), b = to_vec({3, 3});
+  EXPECT_DEATH(direct_solve(lu.get(), nullptr, b.get()), "Assertion `self != NULL && sol != NULL && rhs != NULL'");
+  EXPECT_DEATH(itex_tessolv_solve(nullptr, x.get(), b.get()), "Assertion `self != NULL && sol != NULL");
+  EXPECT_DEATH(itex_tessolv_solve_iterative(lu.get(), x.get(), nullptr), "Assertion `self != NULL && sol != NULL");
+  EXPECT_DEATH(itex_tessolv_factorize(lu.get(), nullptr), "Assertion `self != NULL && A != NULL'");
+  EXPECT_DEATH(itex_tessolv_analyse(nullptr), "Assertion `A != NULL'");
+  EXPECT_DEATH(direct_factorize_using(A.get(), nullptr), "Assertion `name != NULL'");
+  EXPECT_DEATH(direct_fact_solve(nullptr, x.get(), b.get()), "Assertion `A != NULL'");
+}
+
 // Neither factor can make a finite x of these right-hand sides: the first overflows, the second is single precision
 // with one perturbed pivot.
 TEST_F(Bridge, AnXThatIsNotFiniteIsAFailureThatEndsNoProcess) {
@@ -149,6 +162,10 @@ TEST_F(Bridge, AnXThatIsNotFiniteIsAFailureThatEndsNoProcess) {
   const VecPtr start = make_zero_vec(2);
   EXPECT_EQ(solve_pcg(overflowing.get(), start.get(), huge.get(), M.get(), 50, 1e-8, nullptr), 1);
   EXPECT_TRUE(all_finite(*start));
+  solver report{};
+  EXPECT_EQ(solve_gmresdr(overflowing.get(), start.get(), huge.get(), M.get(), 50, 1e-8, &report), 1);
+  EXPECT_TRUE(all_finite(*start));
+  EXPECT_GT(report.rel_residual, 1e-8);
 }
 
 }  // namespace

@@ -228,6 +228,9 @@ TEST_F(Multigrid, ASetUpRefusesWhatItCannotTake) {
   EXPECT_THAT(refusal(precon_smaggr_create(), real), HasSubstr("block size 5 does not divide"));
   EXPECT_THAT(refusal(precon_amg_create_param(3, 1, 0.5, 1, 1, 2), real), HasSubstr("block size 2 does not divide"));
   EXPECT_THAT(refusal(precon_aml_create_param(3, 1, 0, 1, 1), complex), HasSubstr("complex"));
+  const AmlPtr amg(amg_new()), smaggr(smaggr_new());
+  EXPECT_DEATH(amg_setup_matrix(amg.get(), nullptr, 1), "amg_setup_matrix: Assertion `A != NULL' failed");
+  EXPECT_DEATH(smaggr_setup_matrix(smaggr.get(), nullptr, 1), "smaggr_setup_matrix: Assertion `A != NULL' failed");
 }
 
 }  // namespace

@@ -108,13 +108,14 @@ int IterativeItexScalar(int, const itexPars_t* pars, int n, int is_complex, cons
                         const double* a, double* b, int phase, int solution_in_b, double* x, itexInfo_t* info,
                         const int* expected_neg, int* perturbed, int* pos, int* neg, int* nnz) {
   if (phase == release_phase) return release_precon(), 0;
+  if (n < 1) return refuse(inconsistent_matrix);
   // Each array is required where it is read: the figures only by a set-up of MILDLT.
   TESSOLV_REQUIRE(source, pars != NULL && ia != NULL && ja != NULL);
   TESSOLV_REQUIRE(source, !(builds(phase) || solves(phase)) || a != NULL);
   TESSOLV_REQUIRE(source, !solves(phase) || (b != NULL && x != NULL));
   TESSOLV_REQUIRE(source, !builds(phase) || pars->precon_type != ITEX_MILDLT ||
                               (expected_neg != NULL && perturbed != NULL && pos != NULL && neg != NULL && nnz != NULL));
-  if (n < 1 || ia[0] != 1 || ia[n] < 1) return refuse(inconsistent_matrix);
+  if (ia[0] != 1 || ia[n] < 1) return refuse(inconsistent_matrix);
 
   return or_on_failure(failed, [&] {
     const auto A = borrow_smat({.rows = n, .columns = n, .symmetric = true, .complex = is_complex != 0}, ia, ja, a);

@@ -113,6 +113,7 @@ aml* amg_new() { return new_hierarchy(set_amg_defaults); }
 void save_level_mat(const smat*, const char*, int) {}
 
 int amg_setup_matrix(aml* ml, smat* A, int block_size) {
+  TESSOLV_REQUIRE(setup_source, A != NULL);
   return or_on_failure(false, [&] { return hierarchy_of(ml).set_up(*A, amg_scheme(block_size)); });
 }
 

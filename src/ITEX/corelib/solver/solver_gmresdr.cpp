@@ -78,19 +78,28 @@ class DeflatedGmres {
 
   // False at a breakdown.
   bool step() {
-    if (arnoldi_.is_full()) restart();
+    if (arnoldi_.is_full() && !restart()) return false;
     eq_.precondition(arnoldi_.newest(), z_);
     eq_.multiply(z_, arnoldi_.next());
     return append(arnoldi_.orthogonalise(2));
   }
 
-  // Adds to x what the present cycle has found.
-  void move() {
-    if (arnoldi_.steps() == 0) return;
+  // Adds to x what the present cycle has found. A correction that is not finite, as from a preconditioner that
+  // overflows, leaves x as it was, and then this returns false.
+  bool move() {
+    if (arnoldi_.steps() == 0) return true;
     std::vector<double> u = eq_.zeros();
     arnoldi_._update_solution(u, arnoldi_.steps());
     eq_.precondition(u, z_);
+    if (!std::ranges::all_of(z_, is_finite<double>)) return false;
     axpy(1.0, z_, eq_.x);
+    return true;
+  }
+
+  // ‖b − A·x‖, which the estimate follows only while x moves.
+  double true_residual() {
+    eq_.residual(r_);
+    return norm(r_);
   }
 
  private:
@@ -100,12 +109,13 @@ class DeflatedGmres {
     return arnoldi_.append(column);
   }
 
-  void restart() {
-    move();
+  bool restart() {
+    if (!move()) return false;
     eq_.residual(r_);
     const Index wanted = std::min(most_kept, H_->n - 1);
     const DmPtr P = wanted > 0 ? deflation_basis(view(*H_), wanted) : nullptr;
     if (!P || !start_deflated(view(*P))) start_plainly();
+    return true;
   }
 
   void start_plainly() { arnoldi_.start(r_, norm(r_)); }
@@ -154,7 +164,7 @@ Outcome solve(const LinearSystem& system, const Controls& controls) {
   int steps = 0;
   while (iteration.step() && ++steps < last && !monitor.measure(iteration.residual())) monitor.log_step(steps);
   monitor.measure(iteration.residual());
-  iteration.move();
+  if (!iteration.move()) monitor.measure(iteration.true_residual());
   return monitor.finish(steps);
 }
 

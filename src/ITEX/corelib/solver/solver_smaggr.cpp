@@ -70,6 +70,7 @@ using namespace tessolv::itex;
 aml* smaggr_new() { return new_hierarchy(set_smaggr_defaults); }
 
 int smaggr_setup_matrix(aml* ml, smat* A, int block_size) {
+  TESSOLV_REQUIRE(source, A != NULL);
   return or_on_failure(false, [&] { return hierarchy_of(ml).set_up(*A, smaggr_scheme(block_size)); });
 }
 

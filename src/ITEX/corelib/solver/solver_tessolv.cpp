@@ -232,6 +232,7 @@ auto or_exit(Body&& body) noexcept {
 }
 
 bool is_available(const char* name) {
+  TESSOLV_REQUIRE(source, name != NULL);
   if (strcasecmp(name, solver_name) == 0) return true;
   log_error("Direct solver %s not available!", name);
   return false;
@@ -268,7 +269,7 @@ void tessolv_set_default(const smat* A, int* iparam, int* mtype) {
   const char* const threads = std::getenv("OMP_NUM_THREADS");
   if (!threads) {
     std::printf("\n\n[TESSOLV/ML]>> Set OMP_NUM_THREADS by e.g. export OMP_NUM_THREADS=1\n\n\n");
-    std::exit(static_cast<int>(Stop::direct_solver));
+    exit_process(static_cast<int>(Stop::direct_solver));
   }
   set_defaults(*A, static_cast<int>(std::strtol(threads, nullptr, 10)), iparam, *mtype);
 }
@@ -280,11 +281,13 @@ void tessolv_print_solv_stats(const direct_backend* backend) {
 }
 
 direct_factorization* itex_tessolv_setup(smat* A, const struct perm* perm) {
+  TESSOLV_REQUIRE(source, A != NULL);
   if (perm) TESSOLV_REQUIRE(source, A->m == (int)perm->n);
   return hand_over([&] { return make_record(*A, perm); });
 }
 
 int itex_tessolv_analyse_fct(direct_factorization* self, smat* A) {
+  TESSOLV_REQUIRE(source, self != NULL && A != NULL);
   log_status("Analyse with TESSOLV ...");
   log_debug(source, "Calling TESSOLV ...");
   return or_exit([&] { return analyse(*self, *A), 1; });
@@ -293,19 +296,23 @@ int itex_tessolv_analyse_fct(direct_factorization* self, smat* A) {
 direct_factorization* itex_tessolv_analyse(smat* A) { return itex_tessolv_analyse_iparam(A, nullptr, 0); }
 
 direct_factorization* itex_tessolv_analyse_iparam(smat* A, const char* settings, int msglvl) {
+  TESSOLV_REQUIRE(source, A != NULL);
   return or_exit([&] { return analysed(*A, settings, msglvl).release(); });
 }
 
 int itex_tessolv_factorize(direct_factorization* self, smat* A) {
+  TESSOLV_REQUIRE(source, self != NULL && A != NULL);
   return or_exit([&] { return factorize(*self, *A), 0; });
 }
 
 int itex_tessolv_solve(direct_factorization* self, vec* sol, const vec* rhs) {
+  TESSOLV_REQUIRE(source, self != NULL && sol != NULL && rhs != NULL);
   TESSOLV_REQUIRE(source, sol->n == rhs->n);
   return or_exit([&] { return solve_directly(*self, *sol, *rhs); });
 }
 
 int itex_tessolv_solve_iterative(direct_factorization* self, vec* sol, const vec* rhs) {
+  TESSOLV_REQUIRE(source, self != NULL && sol != NULL && rhs != NULL);
   TESSOLV_REQUIRE(source, sol->n == rhs->n);
   log_debug(source, "Solve with CGS and Tessolv preconditioner.");
   const Stopwatch watch;
