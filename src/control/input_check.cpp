@@ -133,6 +133,22 @@ void check_arrays(const Call& call, ArraysRead read) {
   if (const char* name = missing_array(call, read)) refuse_null(name);
 }
 
+namespace {
+
+// Without iparam(1) an analysis takes the defaults, which match an unsymmetric matrix and take no permutation; so this
+// holds before they are set as well as after. A solve without a factorization reads A only when it needs it, and says
+// so then.
+ArraysRead arrays_read(const Call& call) {
+  const bool analyses = call.phase.analyses(), factorizes = call.phase.factorizes();
+  const bool given = call.iparam[Param::use_given] != 0;
+  const bool matches = given ? matching_mode(call) > 0 : is_unsymmetric(call.matrix.type);
+  return {.ja = analyses || factorizes,
+          .a = factorizes || (analyses && matches),
+          .perm = analyses && given && call.iparam[Param::permutation] != 0};
+}
+
+}  // namespace
+
 void check_arrays_before_analysis(const Call& call) {
   try {
     check_arguments(call, Problem{});
@@ -140,12 +156,7 @@ void check_arrays_before_analysis(const Call& call) {
     if (refusal.code == null_array) throw;
     return;  // refused in its turn, as if the arrays were there
   }
-  // Without iparam(1) the analysis takes the defaults, which match an unsymmetric matrix and take no permutation.
-  const bool given = call.iparam[Param::use_given] != 0;
-  const bool matches = given ? matching_mode(call) > 0 : is_unsymmetric(call.matrix.type);
-  check_arrays(
-      call,
-      {.ja = true, .a = call.phase.factorizes() || matches, .perm = given && call.iparam[Param::permutation] != 0});
+  check_arrays(call, arrays_read(call));
 }
 
 void check_pattern(const InputMatrix& matrix) {
@@ -157,12 +168,8 @@ void check_pattern(const InputMatrix& matrix) {
 
 void check_input_fc_(const Call& call, const Problem& stored) {
   check_arguments(call, call.phase.first() == 1 ? Problem{} : stored);
-  // A solve without a factorization reads A only when it needs it, and says so then.
-  const bool analyses = call.phase.analyses(), factorizes = call.phase.factorizes();
-  check_arrays(call, {.ja = analyses || factorizes,
-                      .a = factorizes || (analyses && matching_mode(call) > 0),
-                      .perm = analyses && call.iparam[Param::permutation] != 0});
-  if (!analyses) return;
+  check_arrays(call, arrays_read(call));
+  if (!call.phase.analyses()) return;
   check_pattern(call.matrix);
   if (call.iparam[Param::permutation] > 0) check_permutation(call.perm, call.matrix.n());
 }
