@@ -34,15 +34,18 @@ TESSOLV_API void tessolvinit_(void* handle, const int* matrix_type, int* iparam)
  *   perm           n integers: the order to use if iparam(5) > 0, the order found if iparam(5) < 0; else not touched.
  *   nb             the number of right-hand sides.
  *   iparam         64 integers: settings in, results out.
- *   message_level  0 is silent; any other value prints statistics to stdout and errors to stderr. On the iterative
- *                  path a negative value prints the errors alone: the statistics come from 1 on, and 2 adds the
- *                  layer's log on stderr.
+ *   message_level  0 is silent, but for one line: ido = -1 on a handle that was never used, or is released already,
+ *                  prints "*** error tessolv: internal error" to stderr, and returns -1. Any other value prints
+ *                  statistics to stdout and errors to stderr. On the iterative path a negative value prints the
+ *                  errors alone: the statistics come from 1 on, and 2 adds the layer's log on stderr.
  *   b              n × nb right-hand sides; also receives the solution if iparam(6) = 1.
  *   x              n × nb values: the solution. Must not overlap b.
  *   error          0, or the category of the failure.
  *
  * Arguments that a phase has no use for may be null: b and x unless it solves, perm unless iparam(5) asks for it, and
- * in a release everything from matrix_type to nb but ido. A null array that the phase reads is refused as bad input. */
+ * in a release everything from matrix_type to nb but ido. A null a, ia, ja, perm, b or x that the phase reads is
+ * refused as bad input. The others are not checked: handle, iparam, error and the scalars that the phase reads must
+ * point to valid memory. */
 TESSOLV_API void tessolv_(void* handle, const int* max_fac_store, const int* matrix_number, const int* matrix_type,
                           const int* ido, const int* neqns, const void* a, const int* ia, const int* ja, int* perm,
                           const int* nb, int* iparam, const int* message_level, void* b, void* x, int* error);
