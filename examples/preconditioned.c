@@ -37,6 +37,7 @@ static int solve_on_the_path(const smat* A) {
   void* handle[64];
   int iparam[64], type = 2, one = 1, silent = 0, phase = 13, error;
   tessolvinit_(handle, &type, iparam);
+  iparam[2] = 0;  /* threads: all cores */
   iparam[48] = 1; /* the iterative path, with the settings with which docs/iterative.md suggests to start */
   iparam[39] = 4, iparam[40] = 1, iparam[41] = -2, iparam[43] = 50, iparam[46] = 1, iparam[44] = -2;
   tessolv_(handle, &one, &one, &type, &phase, &n, a, ia, ja, NULL, &one, iparam, &silent, b, x, &error);

@@ -15,31 +15,34 @@ namespace {
 
 constexpr Offset rows_per_job = 1 << 15;
 
-// Returns 0, or the code of the first bad row. A real matrix gets the signs of the rows before it counted.
+// What the shortcut found: the code of the first bad row; or an entry that is not finite, by which it does not divide;
+// or that x holds a quotient of finite numbers that is not finite, which no refinement could mend.
+struct DiagonalResult {
+  int row = 0;
+  bool not_finite = false;
+  bool overflowed = false;
+};
+
+// A real matrix gets the signs of the rows before the first bad one counted, of all rows if none is bad.
 template <class T>
-int check_rows(const Call& call) {
+DiagonalResult check_rows(const Call& call) {
   const CsrView<T> matrix = call.matrix.as<T>();
   const bool may_permute = !stores_triangle(call.matrix.type);
   std::vector<bool> taken(matrix.rows);
   if constexpr (!is_complex<T>) call.iparam[Param::positive_pivots] = call.iparam[Param::negative_pivots] = 0;
 
+  bool finite = true;
   for (Index i = 0; i < matrix.rows; ++i) {
     const Offset j = Offset{matrix.ja[i]} - matrix.base;
     const bool one_entry = matrix.ia[i + 1] == Offset{matrix.ia[i]} + 1;
-    if (!one_entry || (may_permute ? j < 0 || j >= matrix.rows || taken[j] : j != i)) return i + 1;
-    if (matrix.a[i] == T{}) return -(i + 1);
+    if (!one_entry || (may_permute ? j < 0 || j >= matrix.rows || taken[j] : j != i)) return {.row = i + 1};
+    if (matrix.a[i] == T{}) return {.row = -(i + 1)};
+    finite = finite && is_finite(matrix.a[i]);
     taken[j] = true;
     if constexpr (!is_complex<T>) ++call.iparam[matrix.a[i] > 0 ? Param::positive_pivots : Param::negative_pivots];
   }
-  return 0;
+  return {.not_finite = !finite};
 }
-
-// What the shortcut found: the code of the first bad row, or that x holds a quotient of finite numbers that is not
-// finite, which no refinement could mend.
-struct DiagonalResult {
-  int row = 0;
-  bool overflowed = false;
-};
 
 // The forward sweep of such a matrix is the identity, so the backward one does all the work. Returns whether a
 // quotient overflowed.
@@ -76,7 +79,7 @@ bool divide_rows(const Call& call) {
 
 template <class T>
 DiagonalResult solve_diagonal(const Call& call) {
-  if (const int row = check_rows<T>(call)) return {.row = row};
+  if (const DiagonalResult checked = check_rows<T>(call); checked.row != 0 || checked.not_finite) return checked;
   if (!call.phase.solves()) return {};
   const bool overflowed = divide_rows<T>(call);
   call.copy_solution_to_b();
@@ -126,8 +129,9 @@ std::optional<int> try_diagonal_shortcut(const Call& call) {
   if (call.phase.analyses() && iparam[Param::permutation] < 0) std::iota(call.perm, call.perm + call.matrix.n(), 1);
   if (call.phase.last() == 1) return 0;
   try {
-    const auto [row, overflowed] = has_complex_values(call.matrix.type) ? c_diag_tessolv_(call) : diag_tessolv_(call);
-    if (overflowed) return static_cast<int>(Error::numerical);
+    const auto [row, not_finite, overflowed] =
+        has_complex_values(call.matrix.type) ? c_diag_tessolv_(call) : diag_tessolv_(call);
+    if (not_finite || overflowed) return static_cast<int>(Error::numerical);
     const bool reports_row = call.phase.analyses() || !call.phase.solves();
     return row == 0 || reports_row ? row : static_cast<int>(Error::unclassified);
   } catch (const std::bad_alloc&) {

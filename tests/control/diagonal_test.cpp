@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "support/printed.hpp"
 #include "support/solver.hpp"
 
 namespace tessolv::test {
@@ -74,6 +75,35 @@ TEST(Diagonal, ReportsAQuotientThatOverflows) {
       solver.set_rhs(b);
       EXPECT_EQ(solver.run(ido), error) << "type " << matrix.type << ", phase " << ido;
     }
+  }
+}
+
+// An entry that is not finite is a pivot that is not finite: every phase that reads the values refuses it, silently and
+// before it writes b or x, in either part of a complex entry and whatever the precision or the path.
+TEST(Diagonal, RefusesAnEntryThatIsNotFinite) {
+  constexpr double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const Settings settings[] = {{}, {{29, 1}}, {{49, 1}}};
+  for (const int type : {1, 2, -2, 11, 3, 4, -4, 6, 13})
+    for (const double value : {nan, inf, -inf})
+      for (const Complex entry : {Complex{value, 0}, Complex{4, value}}) {
+        if (entry.imag() != 0 && !has_complex_values(MatrixType{type})) continue;
+        for (const Settings& setting : settings)
+          for (const int ido : {12, 13, 22, 23, 33}) {
+            Solver solver(diagonal(type, {4, entry, 4}), setting);
+            const Printed printed = run_with_messages(solver, ido);
+            EXPECT_EQ(printed.error, -4) << "type " << type << ", entry " << entry << ", phase " << ido;
+            EXPECT_EQ(printed.err, "");
+            EXPECT_EQ(solver.solution(), Values(3));
+            EXPECT_EQ(solver.rhs(), Values(3, 1.0));
+            EXPECT_EQ(solver.iparam(12), -1);
+            EXPECT_EQ(solver.handle, (std::array<void*, 64>{}));
+          }
+      }
+
+  // A row that is wrong is named first, wherever it is.
+  for (const auto& [entries, code] : {std::pair{Values{nan, 1, 0}, -3}, {Values{1, 0, inf}, -2}}) {
+    Solver solver(diagonal(11, entries));
+    EXPECT_EQ(solver.run(13), code);
   }
 }
 
