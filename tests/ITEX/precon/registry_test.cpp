@@ -96,6 +96,16 @@ TEST_P(EveryClass, ServesOrRefusesAComplexMatrix) {
   EXPECT_LT(defect(*M, *A, v), distance(v, Values(A->m)));
 }
 
+// A matrix without entries needs no values, so its set-up does not depend on whether it has an array for them.
+TEST_P(EveryClass, TakesAMatrixWithoutEntriesWithOrWithoutItsValueArray) {
+  Shape shape{.rows = 6, .columns = 6, .symmetric = storage == SMAT_SYMMETRIC};
+  const SmatPtr empty = make_smat(shape, 0);
+  shape.valued = false;
+  const SmatPtr pattern = make_smat(shape, 0);
+  ASSERT_EQ(pattern->a, nullptr);
+  EXPECT_EQ(set_up_quietly(*make(6), *pattern), set_up_quietly(*make(6), *empty));
+}
+
 INSTANTIATE_TEST_SUITE_P(Registry, EveryClass, testing::Range(0, int{ITEX_PRECON_KINDS}),
                          [](const auto& row) { return std::string(preconditioners[row.param].name); });
 
