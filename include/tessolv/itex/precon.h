@@ -43,7 +43,8 @@ TESSOLV_DATA extern const precon_kind preconditioners[ITEX_PRECON_KINDS];
 
 /* An object with its class's defaults, or NULL if the registry has no such name. Case is ignored. */
 TESSOLV_API precon_t* precon_new_by_name(const char* name);
-/* Returns 0 on failure, also for want of memory. */
+/* Returns 0 on failure, also for want of memory. Every class in the registry but DUMMY refuses a matrix that is only a
+ * structure, with an error line and changing nothing; one without entries needs no values. */
 TESSOLV_API int precon_setup(precon_t* self, smat* A);
 /* A NULL object stands for the identity. precon_solve_trans aborts if the class has no apply_trans. */
 TESSOLV_API vec* precon_solve(vec* x, precon_t* self, const vec* b);

@@ -57,6 +57,7 @@ TESSOLV_API void solver_set_precon(solver* self, precon_t* M);
 TESSOLV_API solver* solver_set_param(solver* self, void* param);
 /* Replaces the history by a zero vector of length maxiter, and returns that. */
 TESSOLV_API vec* solver_set_residual_history(solver* self);
+/* A matrix that is only a structure aborts with an assertion report in every method, as a NULL argument does. */
 TESSOLV_API int solver_solve(solver* self, const smat* A, vec* x, const vec* b);
 TESSOLV_API void solver_free(solver* self); /* ignores NULL */
 

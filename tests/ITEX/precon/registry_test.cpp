@@ -1,5 +1,6 @@
 // What holds for every class in the registry, and how fast PCG is with the usual ones.
 #include <array>
+#include <cstring>
 #include <set>
 
 #include "ITEX/corelib/matrix/smat_utils.hpp"
@@ -94,6 +95,35 @@ TEST_P(EveryClass, ServesOrRefusesAComplexMatrix) {
   if (!for_complex_matrices.contains(name) || name == "DUMMY") return;
   const Values v = random_values(A->m, true);
   EXPECT_LT(defect(*M, *A, v), distance(v, Values(A->m)));
+}
+
+// Only DUMMY reads no values. The others refuse a structure in one line, and keep what they were set up on.
+TEST_P(EveryClass, RefusesAMatrixWithoutValues) {
+  const SmatPtr A = suitable_matrix(), pattern = structure_of(*A);
+  const PreconPtr M = make(A->m);
+  if (name == "DUMMY" || unavailable.contains(name)) {
+    EXPECT_EQ(set_up_quietly(*M, *pattern), name == "DUMMY");
+    return;
+  }
+  ASSERT_NE(set_up_quietly(*M, *A), 0);
+  const Values b = random_values(A->m, false), expected = applied(*M, b);
+  const precon_t before = *M;
+  int result = -1;
+  const std::string log = log_of([&] { output_of([&] { result = precon_setup(M.get(), pattern.get()); }); });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(log, "[TESSOLV/ML]>> ERROR: " + std::string(M->name) + ": the matrix has no values, only a structure.\n");
+  EXPECT_EQ(std::memcmp(&before, M.get(), sizeof before), 0);
+  EXPECT_EQ(applied(*M, b), expected);
+}
+
+// A matrix without entries needs no values, so its set-up does not depend on whether it has an array for them.
+TEST_P(EveryClass, TakesAMatrixWithoutEntriesWithOrWithoutItsValueArray) {
+  Shape shape{.rows = 6, .columns = 6, .symmetric = storage == SMAT_SYMMETRIC};
+  const SmatPtr empty = make_smat(shape, 0);
+  shape.valued = false;
+  const SmatPtr pattern = make_smat(shape, 0);
+  ASSERT_EQ(pattern->a, nullptr);
+  EXPECT_EQ(set_up_quietly(*make(6), *pattern), set_up_quietly(*make(6), *empty));
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, EveryClass, testing::Range(0, int{ITEX_PRECON_KINDS}),

@@ -52,6 +52,15 @@ TEST_F(Bridge, CompletesAMissingDiagonal) {
   }
 }
 
+// The analysis of a structure ends as every failure of the solver does, also when a diagonal must be completed.
+TEST_F(Bridge, RefusesAStructureWithoutValues) {
+  const ScopedLogLevel loud(status_level);
+  for (const Dense& rows : {Dense{{2, 1}, {1, 2}}, Dense{{0, 1}, {1, 2}}}) {
+    const SmatPtr pattern = structure_of(*sparse(rows, SMAT_SYMMETRIC));
+    EXPECT_EXIT(itex_tessolv_analyse(pattern.get()), ExitedWithCode(9), "error in analysis: -7");
+  }
+}
+
 TEST_F(Bridge, UsesTheGivenOrder) {
   constexpr Index n = 30;
   Graph star{n};

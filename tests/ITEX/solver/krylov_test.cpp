@@ -361,6 +361,19 @@ TEST_F(Krylov, NullArgumentsAreReportedBeforeTheyAreRead) {
   EXPECT_DEATH(gs_iter_from_to(A, x, nullptr, 0, 1), "Assertion `A != NULL && x != NULL && b != NULL' failed");
 }
 
+// A matrix that is only a structure is reported the same way, before the product reads its values.
+TEST_F(Krylov, AMatrixWithoutValuesIsReportedBeforeItIsRead) {
+  Trial t(stencil(11, grid(3, 3), 4));
+  const SmatPtr pattern = structure_of(*t.A);
+  for (const solver_method& method : methods) {
+    if (method.name == std::string("QMRPACK")) continue;  // which ends the process with any matrix
+    SCOPED_TRACE(method.name);
+    const Owned<solver, ReleaseWith<solver_free>> object(solver_new(method.name));
+    EXPECT_DEATH(solver_solve(object.get(), pattern.get(), t.x.get(), t.b.get()),
+                 "Assertion `(A has values|has_values\\(\\*A\\))' failed");
+  }
+}
+
 TEST_F(Krylov, AVectorIsSavedPartByPart) {
   const std::string path = testing::TempDir() + "tessolv_saved_vector.txt";
   const VecPtr v = to_vec({{1, 3}, {-2, 4}}, true);

@@ -24,6 +24,8 @@ struct Shape {
 };
 
 inline Shape shape_of(const smat& A) { return {A.m, A.n, A.sym != 0, A.is_complex != 0, A.a || !A.ja}; }
+// Whether the stored entries have their values; a matrix without entries needs none.
+inline bool has_values(const smat& A) { return A.a || A.nnz == 0; }
 inline Sources sources_for(Shape shape) { return shape.valued ? Sources::keep : Sources::drop; }
 
 // ia is zero; ja and a have room for nnz = `entries` and are not initialised.

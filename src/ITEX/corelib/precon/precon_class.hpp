@@ -67,6 +67,8 @@ template <class Object, class... Options>
 int setup_slot(precon_t* precon, smat* A, Options... options) noexcept {
   TESSOLV_REQUIRE(precons_source, precon != NULL);
   TESSOLV_REQUIRE(precons_source, A != NULL);
+  // Every class reads the values, so a matrix that is only a structure is refused before anything changes.
+  if (!has_values(*A)) return log_error("%s: the matrix has no values, only a structure.", precon->name), 0;
   try {
     if (!precon->M) precon->M = new_object<Object>();  // a caller's own copy of the template
     return object_of<Object>(precon).setup(*precon, *A, options...);

@@ -10,6 +10,7 @@ LinearSystem checked(const Operands& operands, const Method& method, Scalars sca
   require(A, "A");
   require(x, "x");
   require(b, "b");
+  require(has_values(*A), "A has values");
   require(A->m == x->n, "A->m == x->n");
   require(A->m == b->n, "A->m == b->n");
   require(scalars == Scalars::real_or_complex || !A->is_complex, "! A->is_complex");

@@ -76,6 +76,7 @@ void sgs_iter(const smat* A, vec* x, const vec* b) {
 
 int solve_gs(const smat* A, vec* x, const vec* b, precon_t*, int maxiter, double epsilon, solver*) {
   TESSOLV_REQUIRE(source, A != NULL && x != NULL && b != NULL);
+  TESSOLV_REQUIRE(source, has_values(*A));
   TESSOLV_REQUIRE(source, !A->sym);
   TESSOLV_REQUIRE(source, A->m == x->n);
   TESSOLV_REQUIRE(source, A->m == b->n);

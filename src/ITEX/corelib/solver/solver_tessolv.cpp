@@ -97,6 +97,7 @@ void take_matrix(direct_factorization& self, smat& A) {
   smat& copy = *(self.completed = make_smat(shape_of(A), rows.entries()).release());
   std::ranges::copy(rows.ia, copy.ia);
   std::ranges::copy(rows.ja, copy.ja);
+  if (!copy.a) return;  // a structure without values, which the solver refuses
   with_scalar(A.is_complex, [&]<class T>(T) { rows.gather(view<T>(A).a, values<T>(copy).data()); });
 }
 
