@@ -70,7 +70,7 @@ class PreconditionedSystem {
     twin_for<T>(amuxy_tessolv_, c_amuxy_tessolv_)(matrix, context.options, nb, from, to);
   }
   void residual(T* to) const { form_residual(matrix, context.options, nb, x, b, to, Magnitude::parts); }
-  void precondition(const T* from, T* to) const { solve_tessolv_(context, nb, from, to); }
+  void precondition(const T* from, T* to) const { solve_tessolv_(context, nb, from, to, b); }
 
   bool is_zero(Index k, const T* v) const {
     return std::all_of(v + k * n, v + (k + 1) * n, [](T value) { return value == T{}; });

@@ -108,7 +108,7 @@ Refinement refine_values(const SolveContext& context, const InputMatrix& matrix,
   for (int k = 1;; ++k) {
     norms.sumres = twin_for<T>(amuxy_res_tessolv_, c_amuxy_res_tessolv_)(matrix, options, nb, x, b, r, kind);
     T* const kept = watched ? best.place_for(norms.sumres) : nullptr;
-    solve_tessolv_(context, nb, r, r);
+    solve_tessolv_(context, nb, r, r, b);
     const CheckedNorm correction = add_correction(options.threads, length, r, x, kind, kept);
     norms.sumdx = correction.sum;
     norms.trace(k, options.trace);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <span>
 #include <utility>
 
@@ -28,8 +30,8 @@ void for_each_range(Sweeper* sweeper, Index count, Body&& body) {
   });
 }
 
-// Runs move(caller's entry, entry of the sides, scale) on some rows of a block of the caller's. It goes through them in
-// tiles, so that the cache lines on both sides are used whole.
+// Runs move(caller's entry, entry of the sides, scale, column) on some rows of a block of the caller's. It goes
+// through them in tiles, so that the cache lines on both sides are used whole.
 template <class Value, class T, class Move>
 void for_each_entry(Reordering order, DenseView<Value> block, Index begin, Index end, Sides<T> sides, Move move) {
   constexpr Index tile = 16;
@@ -43,32 +45,74 @@ void for_each_entry(Reordering order, DenseView<Value> block, Index begin, Index
       scale[i] = order.scale_at(position);
     }
     for (Index c = 0; c < block.columns; ++c)
-      for (Index i = 0; i < height; ++i) move(block(first + i, c), row[i][c], scale[i]);
+      for (Index i = 0; i < height; ++i) move(block(first + i, c), row[i][c], scale[i], c);
   }
 }
 
-// sides := b, permuted and scaled, with zeros in the columns that pad it and in the plan's slots.
+// A factor in single precision takes each right-hand side at a scale of its own. A column whose largest magnitude,
+// once scaled for the factor, is finite but lies outside [2⁻⁶⁵, 2⁶⁴) is multiplied by the power of two that brings
+// that magnitude into [1/2, 1) before it is rounded to floats, and its solution is divided by it again. A tiny or a
+// huge b then loses nothing to the range of a float, and its solution has room of about 2¹²⁶ either way to grow or
+// shrink in. Any other column is taken as it is, so that its solution keeps its bits.
+constexpr int widest_exponent = 64;
+
+// The power of two for a column whose largest magnitude is `largest`; 1 for one that is taken as it is.
+double power_of_two(double largest) {
+  int exponent = 0;
+  if (std::isfinite(largest)) std::frexp(largest, &exponent);  // zero has the exponent 0 too
+  if (std::abs(exponent) <= widest_exponent) return 1;
+  constexpr int least = std::numeric_limits<double>::min_exponent - 1,
+                most = std::numeric_limits<double>::max_exponent - 1;
+  return std::ldexp(1.0, std::clamp(-exponent, least, most));
+}
+
+// The powers of two for the columns of `like`, as `order` takes them. Empty if every column is taken as it is, and
+// always for a factor in double precision.
 template <class T>
-void gather(Sweeper* sweeper, Reordering order, DenseView<const WideOf<T>> b, Sides<T> sides) {
+std::span<const double> powers_of_two(Reordering order, DenseView<const WideOf<T>> like, std::vector<double>& powers) {
+  if constexpr (!std::is_same_v<T, float>) {
+    return {};
+  } else {
+    powers.resize(like.columns);
+    for (Index c = 0; c < like.columns; ++c) {
+      double largest = 0;
+      for (Index i = 0; i < like.rows; ++i)
+        largest = std::max(largest, std::abs(like(order.caller_at(i), c) * order.scale_at(i)));
+      powers[c] = power_of_two(largest);
+    }
+    if (std::ranges::all_of(powers, [](double power) { return power == 1; })) return {};
+    return powers;
+  }
+}
+
+// sides := b, permuted and scaled, with zeros in the columns that pad it and in the plan's slots. `powers` are those of
+// b's columns, if there are any.
+template <class T>
+void gather(Sweeper* sweeper, Reordering order, DenseView<const WideOf<T>> b, Sides<T> sides,
+            std::span<const double> powers) {
   const Index first_zero = b.columns < sides.count ? 0 : b.rows, rows = sweeper ? sweeper->plan.rows : b.rows;
   for_each_range(sweeper, rows - first_zero, [=](Index begin, Index end) {
     std::fill(sides.row(first_zero + begin), sides.row(first_zero + end), T{});
   });
 
-  const auto move = [](WideOf<T> from, T& to, double scale) { to = static_cast<T>(from * scale); };
+  const auto move = [powers](WideOf<T> from, T& to, double scale, Index c) {
+    to = static_cast<T>(powers.empty() ? from * scale : from * scale * powers[c]);
+  };
   for_each_range(sweeper, b.rows, [=](Index begin, Index end) {
     if (sides.count > 1) return for_each_entry(order, b, begin, end, sides, move);
-    for (Index i = begin; i < end; ++i) move(b.data[order.caller_at(i)], sides.data[i], order.scale_at(i));
+    for (Index i = begin; i < end; ++i) move(b.data[order.caller_at(i)], sides.data[i], order.scale_at(i), 0);
   });
 }
 
-// x := sides, permuted and scaled. Clears `finite` if some of x is not.
+// x := sides, permuted and scaled, and divided by the powers of its columns if there are any. Clears `finite` if some
+// of x is not.
 template <class T>
-void scatter(Sweeper* sweeper, Reordering order, Sides<T> sides, DenseView<WideOf<T>> x, std::atomic<bool>& finite) {
+void scatter(Sweeper* sweeper, Reordering order, Sides<T> sides, DenseView<WideOf<T>> x, std::span<const double> powers,
+             std::atomic<bool>& finite) {
   for_each_range(sweeper, x.rows, [=, &finite](Index begin, Index end) {
     bool all_finite = true;
-    const auto move = [&all_finite](WideOf<T>& to, WideOf<T> from, double scale) {
-      to = from * scale;
+    const auto move = [powers, &all_finite](WideOf<T>& to, WideOf<T> from, double scale, Index c) {
+      to = powers.empty() ? from * scale : from / powers[c] * scale;
       all_finite &= is_finite(to);
     };
     if (sides.count > 1) {
@@ -76,7 +120,7 @@ void scatter(Sweeper* sweeper, Reordering order, Sides<T> sides, DenseView<WideO
     } else {
       for (Index p = begin; p < end; ++p) {
         const Index i = order.position_of(p);
-        move(x.data[p], sides.data[i], order.scale_at(i));
+        move(x.data[p], sides.data[i], order.scale_at(i), 0);
       }
     }
     if (!all_finite) finite.store(false, std::memory_order_relaxed);
@@ -116,19 +160,22 @@ Index row_length(Index count) {
 }
 
 template <class T>
-bool solve_in(const SolveContext& context, DenseView<const WideOf<T>> b, DenseView<WideOf<T>> x) {
+bool solve_in(const SolveContext& context, DenseView<const WideOf<T>> b, DenseView<WideOf<T>> x,
+              DenseView<const WideOf<T>> like) {
   const std::pair orders = reorderings(context);
   const SweepPlan* const plan = plan_for(context, b.columns);
   T* const work = context.work.sides.hold<T>(Offset{plan ? plan->rows : b.rows} * row_length<T>(b.columns));
+  const std::span<const double> powers = powers_of_two<T>(orders.first, like, context.work.powers);
 
   std::atomic<bool> finite = true;
   const auto solve_chunks = [&](Sweeper* sweeper) {
     for (Index first = 0, count = 0; first < b.columns; first += count) {
       count = std::min(Sides<T>::most, b.columns - first);
       const Sides<T> sides{work, row_length<T>(count)};
-      gather(sweeper, orders.first, b.column_range(first, count), sides);
+      const std::span<const double> chunk = powers.empty() ? powers : powers.subspan(first, count);
+      gather(sweeper, orders.first, b.column_range(first, count), sides, chunk);
       sweep(context, sweeper, sides);
-      scatter(sweeper, orders.second, sides, x.column_range(first, count), finite);
+      scatter(sweeper, orders.second, sides, x.column_range(first, count), chunk, finite);
     }
   };
   if (!plan) {
@@ -145,12 +192,15 @@ bool solve_in(const SolveContext& context, DenseView<const WideOf<T>> b, DenseVi
 
 }  // namespace
 
-bool solve_tessolv_(const SolveContext& context, Index nb, const void* b, void* x) {
+bool solve_tessolv_(const SolveContext& context, Index nb, const void* b, void* x, const void* like) {
   const Index n = context.analysis.n;
   if (n < 1 || nb < 1) return true;
   return std::visit(
       [&]<class T>(const FactorValues<T>&) {
-        return solve_in<T>(context, {static_cast<const WideOf<T>*>(b), n, nb}, {static_cast<WideOf<T>*>(x), n, nb});
+        using Wide = WideOf<T>;
+        const DenseView<const Wide> in{static_cast<const Wide*>(b), n, nb};
+        return solve_in<T>(context, in, {static_cast<Wide*>(x), n, nb},
+                           like ? DenseView<const Wide>{static_cast<const Wide*>(like), n, nb} : in);
       },
       context.factor.values);
 }

@@ -48,6 +48,7 @@ struct SolveWork {
   std::shared_ptr<const SweepPlan> plan;             // of the threaded sweeps
   std::vector<Index> row_position, column_position;  // the inverses of Analysis::row_of and Analysis::perm
   Workspace sides;                                   // the right-hand sides in the factor's order
+  std::vector<double> powers;                        // of two, by which a factor in single precision scales them
   Workspace vectors;                                 // of the refinement and of CGS/CG
 };
 
@@ -62,6 +63,10 @@ struct SolveContext {
 // X := A⁻¹·B. Both are n × nb and column-major, of double or Complex as the factor's type says; they may be the same
 // array. A zero pivot gives values that are not finite; the only failure is std::bad_alloc. Returns whether all of X
 // is finite.
-bool solve_tessolv_(const SolveContext& context, Index nb, const void* b, void* x);
+//
+// A factor in single precision rounds each column of B to floats at a scale that the same column of `like` decides,
+// of B itself if that is null: a residual is solved at the scale of the b it belongs to, so that a whole refinement
+// or iteration on 2ᵏ·b runs as on b.
+bool solve_tessolv_(const SolveContext& context, Index nb, const void* b, void* x, const void* like = nullptr);
 
 }  // namespace tessolv

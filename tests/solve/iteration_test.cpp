@@ -184,8 +184,8 @@ TEST(Solve, ReportsASolutionThatIsNotFiniteThoughBIs) {
       {small, {{8, 0}}, {huge, huge}, -4, 0},
       {small, {{8, 3}}, {huge, huge}, -4, 0},
       {small, {{8, 0}, {6, 1}}, {huge, 1}, -4, 0},
-      {indefinite, {{8, 0}, {29, 1}}, {1e39, 1}, -4, 0},  // beyond single precision
-      {indefinite, {{8, -2}, {29, 1}}, {1e39, 1}, -4, 0},
+      {scaled(indefinite, 1e-10), {{8, 0}, {29, 1}}, {1e300, 1}, -4, 0},  // in single precision
+      {scaled(indefinite, 1e-10), {{8, -2}, {29, 1}}, {1e300, 1}, -4, 0},
       {scaled(stencil(2, grid(30, 30, 30), 6), 1e-3), {{8, 0}, {3, 4}}, Values(2 * 27000, 1e306), -4, 0},
       {small, {{8, 0}}, {inf, 1}, 0, 0},
       {small, {{8, 3}}, {1, -inf}, 0, 3},
@@ -205,6 +205,49 @@ TEST(Solve, ReportsASolutionThatIsNotFiniteThoughBIs) {
       EXPECT_THAT(printed.err, HasSubstr("error_num= -114\n*** error tessolv: solution not finite"));
     }
   }
+}
+
+// A factor in single precision takes each column of b at a scale of its own, so that no b is lost to the range of a
+// float: not a tiny one, which used to come back as zeros with error 0, nor a huge one, which used to overflow. So it
+// is one column at a time or all together, plainly, refined, or by CGS on an older factor.
+TEST(Solve, SinglePrecisionSolvesARightHandSideOfAnySize) {
+  const double sizes[] = {1e-300, 1e-150, 1e-50, 1e-42, 1e-38, 1, 1e30, 1e38, 1e300};
+  const struct {
+    int steps;  // of refinement
+    bool older;
+    double bound;
+  } paths[] = {{0, false, 1e-6}, {1, false, 1e-14}, {1, true, 1e-8}};
+  for (const int type : {1, -2}) {
+    const Matrix a = Matrix::dense(type, {{4, 1, 0}, {1, 5, 2}, {0, 2, 6}});
+    const Values unit = a.times({1, 2, 3});
+    std::vector<Values> sides(1);
+    for (const double size : sizes) {
+      Values& side = sides.emplace_back();
+      for (const Complex value : unit) side.push_back(size * value);
+      sides.front().insert(sides.front().end(), side.begin(), side.end());
+    }
+    for (const auto& [steps, older, bound] : paths) {
+      for (const Values& b : sides) {
+        SCOPED_TRACE(testing::Message() << "type " << type << ", steps " << steps << ", older " << older << ", b "
+                                        << b[0].real() << ", nb " << b.size() / 3);
+        Solver solver(a, {{8, steps}, {29, 1}});
+        solver.set_rhs(b);
+        if (older) {
+          age_factor(solver);
+          solver.iparam(4) = -61;
+        }
+        ASSERT_EQ(solver.run(older ? 33 : 13), 0);
+        EXPECT_LT(solver.backward_error(), bound);
+      }
+    }
+  }
+
+  // A column well inside the range is taken as it is: its entries far below its largest keep their digits.
+  const Matrix apart = Matrix::dense(-2, {{4, 1, 0}, {1, 5, 0}, {0, 0, 6}});
+  Solver solver(apart, {{8, 0}, {29, 1}});
+  solver.set_rhs({5 * 0x1p60, 6 * 0x1p60, 6 * 0x1p-100});
+  ASSERT_EQ(solver.run(13), 0);
+  EXPECT_NEAR(solver.solution()[2].real() / 0x1p-100, 1, 1e-6);
 }
 
 TEST(Iteration, CountsWithAFreshFactor) {

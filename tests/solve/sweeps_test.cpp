@@ -97,6 +97,38 @@ INSTANTIATE_TEST_SUITE_P(Sweeps, EveryKind,
                                          Kind{-2, true, true}, Kind{3}, Kind{4}, Kind{-4}, Kind{-4, false}, Kind{6},
                                          Kind{6, false}, Kind{11}, Kind{13}));
 
+// A factor in single precision brings each column of b into the range of a float by a power of two of its own, which
+// changes no digit: 2ᵏ·b is solved as 2ᵏ times the solution of b, alone or beside columns of other sizes, whole or in
+// halves, on one thread or by the plan.
+TEST(Sweeps, SinglePrecisionSolvesEachColumnAtItsOwnScale) {
+  constexpr Index side = 9;
+  const double powers[] = {1, 0x1p-900, 0x1p-140, 0x1p140, 0x1p900};
+  for (const int type : {1, -2}) {
+    const Matrix a = pivoting_matrix(type, side);
+    Factored system(a, analyse_by_points(a, side), true, true);
+    const Values unit = random_values(a.n, false);
+    Values b;
+    for (const double power : powers)
+      for (const Complex value : unit) b.push_back(power * value);
+
+    for (const int threads : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << "type " << type << ", " << threads << " threads");
+      const Values x = system.solve(unit, {threads}), together = system.solve(b, {threads});
+      EXPECT_LT(a.backward_error(together, b), 1e-5);
+      for (Index k = 0; k < std::ssize(powers); ++k) {
+        const Values column(b.begin() + k * a.n, b.begin() + (k + 1) * a.n);
+        const Values alone = system.solve(column, {threads});
+        const Values half = system.solve(column, {threads, false, SolvePart::forward});
+        EXPECT_EQ(system.solve(half, {threads, false, SolvePart::backward}), alone) << k;
+        for (Index i = 0; i < a.n; ++i) {
+          ASSERT_EQ(alone[i], powers[k] * x[i]) << k << ' ' << i;
+          ASSERT_EQ(together[k * a.n + i], powers[k] * together[i]) << k << ' ' << i;
+        }
+      }
+    }
+  }
+}
+
 TEST(Sweeps, TheBitsDoNotDependOnTheTeamThatArrives) {
   const Matrix a = random_matrix(-2, grid(16, 16, 16));
   Factored system(a, analyse(a));

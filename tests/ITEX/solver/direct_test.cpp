@@ -142,8 +142,8 @@ TEST_F(Bridge, NullArgumentsAreReportedBeforeTheyAreRead) {
   EXPECT_DEATH(direct_fact_solve(nullptr, x.get(), b.get()), "Assertion `A != NULL'");
 }
 
-// Neither factor can make a finite x of these right-hand sides: the first overflows, the second is single precision
-// with one perturbed pivot.
+// No factor can make a finite x of these right-hand sides, whose solutions overflow: neither one in double precision
+// nor one in single.
 TEST_F(Bridge, AnXThatIsNotFiniteIsAFailureThatEndsNoProcess) {
   const SmatPtr overflowing = sparse({{2e-10, 1e-10}, {1e-10, 2e-10}}, SMAT_SYMMETRIC);
   const VecPtr huge = to_vec({1e300, 1.1e300}), x = make_zero_vec(2);
@@ -158,11 +158,10 @@ TEST_F(Bridge, AnXThatIsNotFiniteIsAFailureThatEndsNoProcess) {
   EXPECT_EQ(direct_solve(lu.get(), x.get(), modest.get()), 0);
   EXPECT_LT(distance(to_values(*x), {1, 1}), 1e-14);
 
-  const SmatPtr singular = sparse({{0, 1, 1}, {1, 0, 1}, {1, 1, 0}}, SMAT_SYMMETRIC);
-  const DirectPtr ldlt(itex_tessolv_analyse_iparam(singular.get(), "28:1,20:0,12:0,10:0,9:8,7:1", 0));
-  EXPECT_EQ(itex_tessolv_factorize(ldlt.get(), singular.get()), 0);
-  const VecPtr b = to_vec({1e31, 1.1e31, 1.2e31}), y = make_zero_vec(3);
-  EXPECT_EQ(itex_tessolv_solve(ldlt.get(), y.get(), b.get()), -4);
+  const DirectPtr single(itex_tessolv_analyse_iparam(overflowing.get(), "28:1,7:1", 0));
+  EXPECT_EQ(itex_tessolv_factorize(single.get(), overflowing.get()), 0);
+  const VecPtr y = make_zero_vec(2);
+  EXPECT_EQ(itex_tessolv_solve(single.get(), y.get(), huge.get()), -4);
   EXPECT_FALSE(all_finite(*y));
 
   // A Krylov method that applies the factor stops on the vector, and keeps x.
