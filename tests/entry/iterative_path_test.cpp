@@ -193,7 +193,8 @@ Values off_range(const Matrix& a, unsigned seed = 1) {
   return b;
 }
 
-// The method's own test can be met by an answer whose b − A·x is large, or not finite.
+// The method's own test can be met by an answer whose b − A·x is large. Where the next iterate would overflow, the
+// method keeps the last finite one, and the column has not converged.
 TEST(IterativePath, CallsAnAnswerGoodOnlyIfItsResidualIsSmall) {
   struct Case {
     const char* name;
@@ -209,7 +210,7 @@ TEST(IterativePath, CallsAnAnswerGoodOnlyIfItsResidualIsSmall) {
     return first;
   };
   const auto overflowing = [](int type) { return Matrix::dense(type, {{2e-300, 1e-300}, {1e-300, 2e-300}}); };
-  const char *unconverged = "did not converge", *not_finite = "solution not finite, though b is";
+  const char* unconverged = "did not converge";
   const Case cases[] = {
       {"no solution", singular, off_range(singular), 0, -4, unconverged},
       {"no solution, into b", singular, off_range(singular), 1, -4, unconverged},
@@ -217,9 +218,9 @@ TEST(IterativePath, CallsAnAnswerGoodOnlyIfItsResidualIsSmall) {
       {"regular", regular, regular.times(random_values(regular.n, false)), 0, 0, ""},
       {"the bad column last", singular, two(in_range, off_range(singular)), 0, -4, unconverged},
       {"the bad column first", singular, two(off_range(singular), in_range), 0, -4, unconverged},
-      {"overflow, type 2", overflowing(2), {1e10, 1e10}, 0, -4, not_finite},
-      {"overflow, type -2", overflowing(-2), {1e10, 1e10}, 0, -4, not_finite},
-      {"overflow, type 6, into b", overflowing(6), {1e10, 1e10}, 1, -4, not_finite},
+      {"overflow, type 2", overflowing(2), {1e10, 1e10}, 0, -4, unconverged},
+      {"overflow, type -2", overflowing(-2), {1e10, 1e10}, 0, -4, unconverged},
+      {"overflow, type 6, into b", overflowing(6), {1e10, 1e10}, 1, -4, unconverged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,6 +239,8 @@ TEST(IterativePath, CallsAnAnswerGoodOnlyIfItsResidualIsSmall) {
     } else {
       EXPECT_THAT(log, HasSubstr(c.line));
     }
+    const std::vector<double>& answer = c.solution_in_b == 1 ? solver.b : solver.x;
+    EXPECT_TRUE(std::ranges::all_of(answer, [](double value) { return std::isfinite(value); }));
   }
 }
 

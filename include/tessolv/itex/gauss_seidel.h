@@ -15,7 +15,8 @@ TESSOLV_API int gs_iter_from_to(const smat* A, vec* x, const vec* b, int from, i
 TESSOLV_API void sgs_iter(const smat* A, vec* x, const vec* b);
 
 /* Forward sweeps, at least one, until |b - A x| <= epsilon; returns their number. Each prints a line on standard
- * output. The preconditioner and the report are not used. */
+ * output. The preconditioner and the report are not used. A sweep that would leave x not finite is undone and ends
+ * them, and the result is then one more than they may run (maxiter + 1, or 2 when maxiter is below 1). */
 TESSOLV_API solver_entry solve_gs;
 
 TESSOLV_END_C

@@ -7,8 +7,8 @@
  *   max_no_improve  the method gives up after more steps than this without a smaller residual;
  *   criterion       an itex_stopping_criterion; with any other value only an exact solution ends the iteration early;
  *   report          NULL, or receives rel_residual and iterations.
- * The result is the count of iterations, by the convention stated for each method. A breakdown ends a method with its
- * last finite iterate. Only symmetric QMR takes complex data. */
+ * The result is the count of iterations, by the convention stated for each method. A breakdown, or a step that would
+ * leave x not finite, ends a method with its last finite iterate. Only symmetric QMR takes complex data. */
 #ifndef TESSOLV_ITEX_SOLVER_H
 #define TESSOLV_ITEX_SOLVER_H
 

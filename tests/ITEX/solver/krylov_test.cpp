@@ -178,6 +178,52 @@ TEST_F(Krylov, ABreakdownLeavesAFiniteIterate) {
   }
 }
 
+// From x = 0 and a finite b, a step would take x to ±inf or NaN: where the solution is out of range, where A is
+// singular and where b·b overflows. The method ends with the last finite iterate, and claims nothing that b − A·x does
+// not show.
+TEST_F(Krylov, AnIterateThatIsNotFiniteIsNeverTaken) {
+  struct Case {
+    const char* name;
+    Dense a;
+    Values b;
+    bool out_of_range;            // is the solution
+    bool preconditioned = false;  // by the diagonal, which overflows too
+  };
+  const Dense neumann{{1, -1, 0, 0, 0}, {-1, 2, -1, 0, 0}, {0, -1, 2, -1, 0}, {0, 0, -1, 2, -1}, {0, 0, 0, -1, 1}};
+  Dense dirichlet = neumann;
+  dirichlet[0][0] = dirichlet[4][4] = 2;
+  const Case cases[] = {{"tiny", {{1e-300}}, {-8.75e298}, true},
+                        {"tiny, smaller b", {{1e-300}}, {1e100}, true},
+                        {"tiny, preconditioned", {{1e-300}}, {1e100}, true, true},
+                        {"one of two", {{1, 0}, {0, 1e-300}}, {1, 1e10}, true},
+                        {"Neumann", neumann, {3e299, -5e299, 1e299, 7e299, -4e299}, false},
+                        {"Dirichlet", dirichlet, Values(5, 1e299), false}};
+  std::vector<Row> all = rows;
+  all.push_back({"GS", gauss_seidel, {11}, false});
+  for (const Case& c : cases) {
+    for (const Row& row : all) {
+      SCOPED_TRACE(testing::Message() << row.name << " on " << c.name);
+      Trial t(Matrix::dense(11, c.a));
+      t.b = to_vec(c.b);
+      if (c.preconditioned) t.M = inverse_of(diagonal_of(t.a));
+      t.report.rel_residual = 1;
+      const int count = row.solve(t, {.epsilon = 1e-10});
+      EXPECT_TRUE(all_finite(*t.x));
+      if (row.keeps_best) {
+        EXPECT_TRUE(all_finite(*t.best));
+      }
+      // The Lanczos methods divide by ‖x‖.
+      const bool lanczos = row.name == std::string("SYMMLQ") || row.name == std::string("MINRES");
+      if (t.report.rel_residual < 1e-10) {
+        EXPECT_LT(t.residual(*t.x), 1e-8 * norm(lanczos ? *t.x : *t.b)) << t.report.rel_residual;
+      }
+      if (&row == &all.back() && c.out_of_range) {
+        EXPECT_EQ(count, 101);  // more sweeps than it may make: no convergence
+      }
+    }
+  }
+}
+
 TEST_F(Krylov, TheCriteriaMeasureDifferentThings) {
   // ‖b‖ is about 1e6 and the first residual about 1e3.
   const auto final_residual = [](int criterion) {

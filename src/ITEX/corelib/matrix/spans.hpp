@@ -58,6 +58,22 @@ void multiply_entries(const X& x, const S& s, Y&& y) {
   std::transform(x.begin(), x.end(), s.begin(), y.begin(), [](auto xi, auto si) { return xi * si; });
 }
 
+// Whether x is finite after a change. If it is not, x gets back the values that it had, which `saved` holds.
+template <class X, class Saved>
+bool stays_finite(X&& x, const Saved& saved) {
+  if (std::ranges::all_of(x, [](auto value) { return is_finite(value); })) return true;
+  std::copy_n(std::begin(saved), std::size(x), std::begin(x));
+  return false;
+}
+
+// The same for change(), which alters x; `saved`, at least as long as x, receives its values first.
+template <class X, class Saved, class Change>
+bool stays_finite(X&& x, Saved&& saved, Change&& change) {
+  std::ranges::copy(x, std::begin(saved));
+  change();
+  return stays_finite(x, saved);
+}
+
 // y[p[i]] := x[i], which applies the permutation p.
 template <class X, class Y>
 void scatter(std::span<const Index> p, const X& x, Y&& y) {

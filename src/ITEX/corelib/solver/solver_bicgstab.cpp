@@ -7,7 +7,7 @@ namespace {
 constexpr char source[] = "src/ITEX/corelib/solver_bicgstab";
 constexpr Method method{.name = "BICGSTAB", .source = source};
 
-// Each half of a step returns false at a breakdown, and then leaves x as it was.
+// Each half of a step returns false at a breakdown, or if x would not be finite, and then leaves x as it was.
 class StabilisedGradients {
  public:
   explicit StabilisedGradients(const LinearSystem& system) : eq_(system) {}
@@ -30,7 +30,16 @@ class StabilisedGradients {
     return true;
   }
 
-  void take_half_step() { axpy(alpha_, p_hat_, eq_.x); }
+  // t serves as the copy that x needs until it proves finite.
+  bool take_half_step() {
+    return stays_finite(eq_.x, t_, [&] { axpy(alpha_, p_hat_, eq_.x); });
+  }
+
+  // ‖b − A·x‖, which is not ‖r‖ once a step has been refused.
+  double true_residual() {
+    eq_.residual(r_);
+    return norm(r_);
+  }
 
   // r := r − ω·A·M⁻¹·r, with the ω that makes it shortest.
   bool stabilise() {
@@ -39,10 +48,11 @@ class StabilisedGradients {
     omega_ = dot(t_, r_) / dot(t_, t_);
     if (omega_ == 0) return log_debug(source, "Omega zero."), false;
     if (!std::isfinite(omega_)) return false;
-    take_half_step();
-    axpy(omega_, s_hat_, eq_.x);
     axpy(-omega_, t_, r_);
-    return true;
+    return stays_finite(eq_.x, t_, [&] {
+      axpy(alpha_, p_hat_, eq_.x);
+      axpy(omega_, s_hat_, eq_.x);
+    });
   }
 
  private:
@@ -68,7 +78,7 @@ Outcome bicgstab(const LinearSystem& system, const Controls& controls) {
   int k = 1;
   for (; k <= controls.maxiter && gradients.find_half_step(); ++k) {
     if (monitor.measure(gradients.residual())) {
-      gradients.take_half_step();
+      if (!gradients.take_half_step()) monitor.measure(gradients.true_residual());
       break;
     }
     if (!gradients.stabilise()) break;

@@ -33,11 +33,17 @@ struct Gmres::Work {
       goes_on = goes_on && step < maxiter && !monitor.has_stalled();
       if (goes_on) monitor.log_step(step++);
     }
-    if (x_best && best > 0) {
-      std::ranges::copy(eq.x, x_best->v);
-      arnoldi._update_solution(values(*x_best), best);
+    if (x_best && best > 0) {  // one that would not be finite is not kept
+      stays_finite(values(*x_best), product, [&] {
+        std::ranges::copy(eq.x, x_best->v);
+        arnoldi._update_solution(values(*x_best), best);
+      });
     }
-    arnoldi._update_solution(eq.x, arnoldi.steps());
+    // An x that would not be finite stays as it was, and the run ends on its residual.
+    if (!stays_finite(eq.x, product, [&] { arnoldi._update_solution(eq.x, arnoldi.steps()); })) {
+      monitor.measure(residual(eq));
+      return false;
+    }
     return goes_on;
   }
 

@@ -84,16 +84,14 @@ class DeflatedGmres {
     return append(arnoldi_.orthogonalise(2));
   }
 
-  // Adds to x what the present cycle has found. A correction that is not finite, as from a preconditioner that
-  // overflows, leaves x as it was, and then this returns false.
+  // Adds to x what the present cycle has found. An x that would not be finite, as from a preconditioner that
+  // overflows, stays as it was, and then this returns false.
   bool move() {
     if (arnoldi_.steps() == 0) return true;
     std::vector<double> u = eq_.zeros();
     arnoldi_._update_solution(u, arnoldi_.steps());
     eq_.precondition(u, z_);
-    if (!std::ranges::all_of(z_, is_finite<double>)) return false;
-    axpy(1.0, z_, eq_.x);
-    return true;
+    return stays_finite(eq_.x, u, [&] { axpy(1.0, z_, eq_.x); });
   }
 
   // ‖b − A·x‖, which the estimate follows only while x moves.

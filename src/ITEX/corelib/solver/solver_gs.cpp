@@ -85,7 +85,8 @@ int solve_gs(const smat* A, vec* x, const vec* b, precon_t*, int maxiter, double
   const auto residual_norm = [&] { return residual(A->linop, *x, *b, *r), norm(*r); };
   double previous = residual_norm();
   for (int sweeps = 1;; ++sweeps) {
-    gs_iter(A, x, b);
+    // A sweep that would leave x not finite is undone: more sweeps than a solve may run, no convergence.
+    if (!stays_finite(values(*x), values(*r), [&] { gs_iter(A, x, b); })) return std::max(maxiter, 1) + 1;
     const double current = residual_norm();
     std::printf("[GS step %3d, res.: %e, rate: %e] \n", sweeps, current, current / previous);
     if (current <= epsilon || sweeps >= maxiter) return sweeps;

@@ -16,6 +16,7 @@ enum class Code {
   x_is_eigenvector,
   ill_conditioned,
   limit,
+  not_finite,  // x is the last finite iterate
   matrix_unsymmetric,
   precon_unsymmetric,
   precon_indefinite,
@@ -27,7 +28,8 @@ constexpr std::array common_msg{"beta2 = 0.  If M = I, b and x are eigenvectors 
                                 "Reasonable accuracy achieved, given eps",
                                 "x has converged to an eigenvector",
                                 "Acond has exceeded 0.1/eps",
-                                "The iteration limit was reached"};
+                                "The iteration limit was reached",
+                                "The next iterate is not finite"};
 using OwnMessages = std::array<const char*, 3>;  // for the codes from matrix_unsymmetric on
 constexpr OwnMessages symmlq_msg{"A is not a symmetric matrix", "M is not a symmetric matrix",
                                  "M is not a pos-def preconditioner"};
@@ -147,6 +149,7 @@ class LanczosMethod {
   Lanczos lanczos_;
   double beta1_ = 0;
   Estimates now_;
+  std::vector<double> saved_x_ = eq_.zeros();  // for a move that stays_finite undoes
 };
 
 class Symmlq : LanczosMethod {
@@ -168,9 +171,12 @@ class Symmlq : LanczosMethod {
         code = Code::matrix_unsymmetric;
         break;
       }
-      move();
+      if (!move()) {
+        code = Code::not_finite;
+        break;
+      }
     }
-    choose_final_point();
+    if (!choose_final_point()) code = Code::not_finite;
     return finish(code);
   }
 
@@ -179,7 +185,7 @@ class Symmlq : LanczosMethod {
   Outcome finish_at_eigenvector() {
     if (lanczos_.alpha != 0) {
       const double z = beta1_ / lanczos_.alpha;
-      copy_scaled(z, lanczos_.v, eq_.x);
+      if (!stays_finite(eq_.x, saved_x_, [&] { copy_scaled(z, lanczos_.v, eq_.x); })) return finish(Code::not_finite);
       now_.ynorm = std::abs(z);
       now_.rnorm = now_.ynorm * lanczos_.beta;
     }
@@ -221,29 +227,39 @@ class Symmlq : LanczosMethod {
 
   double lq_residual() const { return std::hypot(z_.rhs1, z_.rhs2); }
 
-  void move() {
+  // False if x would not be finite. Nothing has changed then, and the last point tested is still the one to choose.
+  bool move() {
     const double alpha = lanczos_.alpha, beta = lanczos_.last_beta, next_beta = lanczos_.beta;
-    tnorm_ += alpha * alpha + beta * beta + next_beta * next_beta;
     const double gamma = std::hypot(gbar_, beta), cs = gbar_ / gamma, sn = beta / gamma;
-    const double z = z_.advance(gamma, cs * dbar_ + sn * alpha, sn * next_beta);
+    Substitution next = z_;
+    const double z = next.advance(gamma, cs * dbar_ + sn * alpha, sn * next_beta);
+    const bool finite = stays_finite(eq_.x, saved_x_, [&] {
+      axpy(z * cs, w_, eq_.x);
+      axpy(z * sn, lanczos_.v, eq_.x);
+    });
+    if (!finite) return false;
+
+    tnorm_ += alpha * alpha + beta * beta + next_beta * next_beta;
+    z_ = next;
     gbar_ = sn * dbar_ - cs * alpha;
     dbar_ = -cs * next_beta;
     snprod_ *= sn;
-
-    axpy(z * cs, w_, eq_.x);
-    axpy(z * sn, lanczos_.v, eq_.x);
     axpby(-cs, lanczos_.v, sn, w_);
     ++now_.itn;
+    return true;
   }
 
-  void choose_final_point() {
-    if (now_.rnorm <= lq_residual()) {
-      const double zbar = z_.rhs1 / diag_;
+  // x moves to the point of conjugate gradients if that has the smaller residual. False if that point is not finite:
+  // x then stays at the LQ point.
+  bool choose_final_point() {
+    const bool to_cg_point = now_.rnorm <= lq_residual();
+    const double zbar = z_.rhs1 / diag_;
+    if (to_cg_point && stays_finite(eq_.x, saved_x_, [&] { axpy(zbar, w_, eq_.x); })) {
       now_.ynorm = std::sqrt(z_.ynorm2 + zbar * zbar);
-      axpy(zbar, w_, eq_.x);
-    } else {
-      now_.rnorm = lq_residual();
+      return true;
     }
+    now_.rnorm = lq_residual();
+    return !to_cg_point;
   }
 
   std::vector<double> w_;
@@ -271,7 +287,7 @@ class Minres : LanczosMethod {
     while (code == Code::none) {
       ++now_.itn;
       if (!lanczos_.step()) return finish(Code::matrix_unsymmetric);
-      if (!move()) return finish(Code::ill_conditioned);
+      if (const Code broken = move(); broken != Code::none) return finish(broken);
       const bool is_eigenvector = now_.itn == 1 && lanczos_.beta <= 10 * eps * std::abs(lanczos_.alpha);
       code = is_eigenvector ? Code::rhs_is_eigenvector : now_.verdict(controls_, beta1_);
       log_step();
@@ -290,8 +306,8 @@ class Minres : LanczosMethod {
     return !(std::abs(s - t) > (s + eps) * std::pow(eps, 0.33333));
   }
 
-  // False, with x unchanged, if the tridiagonal matrix is singular.
-  bool move() {
+  // With x unchanged, ill_conditioned if the tridiagonal matrix is singular and not_finite if x would not be finite.
+  Code move() {
     const double alpha = lanczos_.alpha, beta = lanczos_.beta;
     const double above = now_.itn == 1 ? 0 : lanczos_.last_beta;  // beta1 is no entry of that matrix
     if (now_.itn == 1) z_ = {.rhs1 = beta1_, .gmax = std::abs(alpha), .gmin = std::abs(alpha)};
@@ -299,7 +315,7 @@ class Minres : LanczosMethod {
 
     const double last_epsilon = std::exchange(epsilon_, sn_ * beta);
     const double delta = cs_ * dbar_ + sn_ * alpha, gbar = sn_ * dbar_ - cs_ * alpha, gamma = std::hypot(gbar, beta);
-    if (gamma == 0) return false;
+    if (gamma == 0) return Code::ill_conditioned;
     dbar_ = -cs_ * beta;
     cs_ = gbar / gamma;
     sn_ = beta / gamma;
@@ -307,13 +323,16 @@ class Minres : LanczosMethod {
     phibar_ *= sn_;
 
     w_.swap(last_w_);
-    for (std::size_t i = 0; i < w_.size(); ++i) {
-      w_[i] = (lanczos_.v[i] - last_epsilon * w_[i] - delta * last_w_[i]) / gamma;
-      eq_.x[i] += phi * w_[i];
-    }
+    const bool finite = stays_finite(eq_.x, saved_x_, [&] {
+      for (std::size_t i = 0; i < w_.size(); ++i) {
+        w_[i] = (lanczos_.v[i] - last_epsilon * w_[i] - delta * last_w_[i]) / gamma;
+        eq_.x[i] += phi * w_[i];
+      }
+    });
+    if (!finite) return Code::not_finite;
     z_.advance(gamma, delta, epsilon_);
     now_ = {now_.itn, std::sqrt(tnorm2_), z_.gmax / z_.gmin, phibar_, std::sqrt(z_.ynorm2)};
-    return true;
+    return Code::none;
   }
 
   std::vector<double> w_ = eq_.zeros(), last_w_ = w_;

@@ -14,7 +14,7 @@ class ConjugateGradients {
 
   double residual() const { return norm(r_); }
 
-  // False, with x unchanged, at a breakdown.
+  // False, with x unchanged, at a breakdown, or if x would not be finite.
   bool step() {
     eq_.precondition(r_, work_);
     const double gamma = dot(r_, work_);
@@ -24,9 +24,8 @@ class ConjugateGradients {
     eq_.multiply(p_, work_);
     const double alpha = gamma / dot(p_, work_);
     if (alpha == 0 || !std::isfinite(alpha)) return false;
-    axpy(alpha, p_, eq_.x);
     axpy(-alpha, work_, r_);
-    return true;
+    return stays_finite(eq_.x, work_, [&] { axpy(alpha, p_, eq_.x); });
   }
 
  private:

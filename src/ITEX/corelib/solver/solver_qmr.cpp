@@ -6,8 +6,8 @@ namespace {
 
 constexpr Method method{.name = "QMR", .source = "src/ITEX/corelib/solver_qmr", .step_level = status_level};
 
-// A breakdown is named after the scalar that is 0.
-enum class Status { fine, limit, rho, beta, gamma, delta, epsilon, xi };
+// A breakdown is named after the scalar that is 0; at the last, x would not be finite.
+enum class Status { fine, limit, rho, beta, gamma, delta, epsilon, xi, not_finite };
 
 class QuasiMinimalResidual {
  public:
@@ -64,7 +64,7 @@ class QuasiMinimalResidual {
     const double carried = std::pow(theta_ * gamma, 2);
     axpby(eta_, p_, carried, d_);
     axpby(eta_, product_, carried, s_);
-    axpy(1.0, d_, eq_.x);
+    if (!stays_finite(eq_.x, work_, [&] { axpy(1.0, d_, eq_.x); })) return Status::not_finite;
     axpy(-1.0, s_, r_);
     theta_ = theta;
     gamma_ = gamma;

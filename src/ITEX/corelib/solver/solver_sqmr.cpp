@@ -47,7 +47,7 @@ class SymmetricQmr {
 
     const double theta = weight() / tau_, c = 1 / std::hypot(1, theta);
     if (!std::isfinite(theta)) return sigma_breakdown;
-    move(c * c * alpha, std::pow(c * last_theta_, 2));
+    if (!move(c * c * alpha, std::pow(c * last_theta_, 2))) return sigma_breakdown;
     tau_ *= theta * c;
     last_theta_ = theta;
     return fine;
@@ -57,14 +57,17 @@ class SymmetricQmr {
   bool vanishes(T value) const { return value == T{} || std::abs(value) < negligible_; }
   double weight() const { return norm(side_ == Preconditioned::left ? t_ : r_); }
 
-  // One pass, since the vectors of a large system do not stay in the cache.
-  void move(T along, double carried) {
+  // One pass, since the vectors of a large system do not stay in the cache. A·q, no longer needed, keeps x until it
+  // proves finite. False if it does not, and x is then as it was.
+  bool move(T along, double carried) {
     for (std::size_t i = 0; i < d_.size(); ++i) {
       d_[i] = along * q_[i] + carried * d_[i];
       s_[i] = along * v_[i] + carried * s_[i];
+      v_[i] = eq_.x[i];
       eq_.x[i] += d_[i];
       x_residual_[i] -= s_[i];
     }
+    return stays_finite(eq_.x, v_);
   }
 
   const Equations<T> eq_;
@@ -157,14 +160,17 @@ Outcome solve_from_preconditioned_start(const LinearSystem& system, const Contro
   log_status("Norm of RHS:       \t    %e", monitor.reference());
   if (monitor.measure(norm(first))) return already_correct(monitor);
 
-  equations.precondition(first, equations.x);
+  // A start that would not be finite leaves x as it was, and ends the run as a breakdown does.
+  const int last = std::max(controls.maxiter, 1) - 1;
+  std::vector<T> saved = equations.zeros();
+  if (!stays_finite(equations.x, saved, [&] { equations.precondition(first, equations.x); }))
+    return finish_with_status(monitor, {.status = sigma_breakdown}, last);
   SymmetricQmr<T> iteration(equations);
   monitor.measure(iteration.residual());
   monitor.reset_rate();
   log_status("Initial preconditioned relative residual: %e", monitor.relative());
   if (monitor.converged()) return already_correct(monitor);
 
-  const int last = std::max(controls.maxiter, 1) - 1;
   Ending end = iterate(iteration, monitor, last, [&](int) { return monitor.goes_on(iteration.gradient_residual()); });
   const bool gave_up = end.status == fine && end.step <= last && !monitor.converged();
   if (gave_up) end.status = unfinished;
