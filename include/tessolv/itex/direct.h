@@ -2,8 +2,8 @@
  *
  * When the direct solver fails, the routines here log an error line and end the process with status 9. Refinement
  * that stops short of its goal, with a finite x, is no failure. A solve that leaves x not finite (b too large for the
- * factor, or not finite itself) ends no process: the routines that return a code return -4, and x holds what the
- * solver left. Only one thread at a time may use a record. */
+ * factor, or not finite itself) does not end the process: the routines that return a code return -4, and x holds what
+ * the solver left. Only one thread at a time may use a record. */
 #ifndef TESSOLV_ITEX_DIRECT_H
 #define TESSOLV_ITEX_DIRECT_H
 
