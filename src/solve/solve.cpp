@@ -52,18 +52,33 @@ void for_each_entry(Reordering order, DenseView<Value> block, Index begin, Index
 // A factor in single precision takes each right-hand side at a scale of its own. A column whose largest magnitude,
 // once scaled for the factor, is finite but lies outside [2⁻⁶⁵, 2⁶⁴) is multiplied by the power of two that brings
 // that magnitude into [1/2, 1) before it is rounded to floats, and its solution is divided by it again. A tiny or a
-// huge b then loses nothing to the range of a float, and its solution has room of about 2¹²⁶ either way to grow or
-// shrink in. Any other column is taken as it is, so that its solution keeps its bits.
+// huge b then loses nothing to the range of a float, unless its entries span more than that range, and its solution
+// has room of about 2¹²⁶ either way to grow or shrink in. Any other column is taken as it is, so that its solution
+// keeps its bits.
 constexpr int widest_exponent = 64;
 
-// The power of two for a column whose largest magnitude is `largest`; 1 for one that is taken as it is.
-double power_of_two(double largest) {
+// The magnitudes of a column that decide its power.
+struct Extent {
+  double largest = 0, smallest = std::numeric_limits<double>::infinity();  // of the entries that are not zero
+
+  void take(double magnitude) {
+    largest = std::max(largest, magnitude);
+    if (magnitude != 0) smallest = std::min(smallest, magnitude);
+  }
+};
+
+// The power of two for a column; 1 for one that is taken as it is. A column that must be scaled and whose entries
+// span more than a float can hold, so that its smallest would fall below the float's normal numbers, cannot be
+// solved in single precision: its power is not a number, and so its solution is not finite.
+double power_of_two(Extent extent) {
   int exponent = 0;
-  if (std::isfinite(largest)) std::frexp(largest, &exponent);  // zero has the exponent 0 too
+  if (std::isfinite(extent.largest)) std::frexp(extent.largest, &exponent);  // zero has the exponent 0 too
   if (std::abs(exponent) <= widest_exponent) return 1;
   constexpr int least = std::numeric_limits<double>::min_exponent - 1,
                 most = std::numeric_limits<double>::max_exponent - 1;
-  return std::ldexp(1.0, std::clamp(-exponent, least, most));
+  const double power = std::ldexp(1.0, std::clamp(-exponent, least, most));
+  if (extent.smallest * power < std::numeric_limits<float>::min()) return std::numeric_limits<double>::quiet_NaN();
+  return power;
 }
 
 // The powers of two for the columns of `like`, as `order` takes them. Empty if every column is taken as it is, and
@@ -75,10 +90,9 @@ std::span<const double> powers_of_two(Reordering order, DenseView<const WideOf<T
   } else {
     powers.resize(like.columns);
     for (Index c = 0; c < like.columns; ++c) {
-      double largest = 0;
-      for (Index i = 0; i < like.rows; ++i)
-        largest = std::max(largest, std::abs(like(order.caller_at(i), c) * order.scale_at(i)));
-      powers[c] = power_of_two(largest);
+      Extent extent;
+      for (Index i = 0; i < like.rows; ++i) extent.take(std::abs(like(order.caller_at(i), c) * order.scale_at(i)));
+      powers[c] = power_of_two(extent);
     }
     if (std::ranges::all_of(powers, [](double power) { return power == 1; })) return {};
     return powers;

@@ -248,6 +248,14 @@ TEST(Solve, SinglePrecisionSolvesARightHandSideOfAnySize) {
   solver.set_rhs({5 * 0x1p60, 6 * 0x1p60, 6 * 0x1p-100});
   ASSERT_EQ(solver.run(13), 0);
   EXPECT_NEAR(solver.solution()[2].real() / 0x1p-100, 1, 1e-6);
+
+  // A column that must be scaled, and whose entries span more than a float can hold, is a failure, not an x with
+  // some of its entries lost.
+  for (const Values& b : {Values{5e300, 6e300, 6}, Values{5e-300, 6e-300, 6e-30}}) {
+    Solver spread(apart, {{8, 0}, {29, 1}});
+    spread.set_rhs(b);
+    EXPECT_EQ(spread.run(13), -4) << b[2].real();
+  }
 }
 
 TEST(Iteration, CountsWithAFreshFactor) {
