@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <complex>
 #include <cstddef>
 #include <iterator>
 #include <span>
@@ -58,10 +59,25 @@ void multiply_entries(const X& x, const S& s, Y&& y) {
   std::transform(x.begin(), x.end(), s.begin(), y.begin(), [](auto xi, auto si) { return xi * si; });
 }
 
+// Whether every xᵢ is finite. A method asks this on every step, so the loop has no branch: xᵢ·0 is 0 for a finite
+// xᵢ and NaN for any other, and four sums of those let the compiler use vector instructions.
+template <class X>
+bool all_finite_in(const X& x) {
+  const auto* const v = std::data(x);
+  const std::size_t n = std::size(x);
+  const auto zero = [](auto value) { return std::real(value) * 0.0 + std::imag(value) * 0.0; };
+  double sums[4] = {};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (std::size_t k = 0; k < 4; ++k) sums[k] += zero(v[i + k]);
+  for (; i < n; ++i) sums[0] += zero(v[i]);
+  return sums[0] + sums[1] + sums[2] + sums[3] == 0;
+}
+
 // Whether x is finite after a change. If it is not, x gets back the values that it had, which `saved` holds.
 template <class X, class Saved>
 bool stays_finite(X&& x, const Saved& saved) {
-  if (std::ranges::all_of(x, [](auto value) { return is_finite(value); })) return true;
+  if (all_finite_in(x)) return true;
   std::copy_n(std::begin(saved), std::size(x), std::begin(x));
   return false;
 }
