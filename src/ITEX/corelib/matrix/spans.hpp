@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <complex>
 #include <cstddef>
 #include <iterator>
@@ -66,7 +67,7 @@ bool all_finite_in(const X& x) {
   const auto* const v = std::data(x);
   const std::size_t n = std::size(x);
   const auto zero = [](auto value) { return std::real(value) * 0.0 + std::imag(value) * 0.0; };
-  double sums[4] = {};
+  std::array<double, 4> sums{};
   std::size_t i = 0;
   for (; i + 4 <= n; i += 4)
     for (std::size_t k = 0; k < 4; ++k) sums[k] += zero(v[i + k]);
