@@ -52,7 +52,7 @@ inline bool has_shape(const vec& x, Index n, bool complex) { return x.n == n && 
 inline bool same_shape(const vec& x, const vec& y) { return has_shape(x, y.n, y.is_complex); }
 
 inline double norm(const vec& x) { return norm(doubles(x)); }
-inline bool all_finite(const vec& x) { return std::ranges::all_of(doubles(x), is_finite<double>); }
+inline bool all_finite(const vec& x) { return all_finite_in(doubles(x)); }
 inline void clear(vec& x) { std::ranges::fill(doubles(x), 0.0); }
 // dst := src, of one length. A real src may go into a complex dst.
 void assign(vec& dst, const vec& src);
