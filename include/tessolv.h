@@ -35,10 +35,12 @@ TESSOLV_API void tessolvinit_(void* handle, const int* matrix_type, int* iparam)
  *   nb             the number of right-hand sides.
  *   iparam         64 integers: settings in, results out.
  *   message_level  0 is silent, but for one line: ido = -1 on a handle that was never used, or is released already,
- *                  prints "*** error tessolv: internal error" to stderr, and returns -1. Any other value prints
- *                  statistics to stdout and errors to stderr. On the iterative path a negative value prints the
- *                  errors alone: the statistics come from 1 on, and 2 adds the layer's log on stderr.
- *   b              n × nb right-hand sides; also receives the solution if iparam(6) = 1.
+ *                  prints "*** error tessolv: internal error" to stderr, and returns -1; on the iterative path
+ *                  (iparam(49) = 1) it returns 0 silently. Any other value prints statistics to stdout and errors
+ *                  to stderr. On the iterative path a negative value prints the errors alone: the statistics come
+ *                  from 1 on, and 2 adds the layer's log on stderr.
+ *   b              n × nb right-hand sides; also receives the solution if iparam(6) = 1, but for a solution that
+ *                  is not finite (error -4), which leaves b as it was.
  *   x              n × nb values: the solution. Must not overlap b.
  *   error          0, or the category of the failure.
  *

@@ -159,8 +159,9 @@ class NumericStage {
                                 [&] { return refine(context_, call_.matrix, max_steps, call_.nb, call_.b, call_.x); });
     iparam_[Param::refinement_steps] = refinement.steps;
     if (refinement.stop == Refinement::Stop::forced) iparam_[Param::iteration_report] = forced_refinement_report;
-    call_.copy_solution_to_b();
+    // The caller's b outlives an answer that is not one.
     if (not_finite) throw Failure(Error::numerical, solution_not_finite);
+    call_.copy_solution_to_b();
     if (refinement.diverged) throw Failure(Error::numerical, refinement_diverged);
     if (refinement.stop == Refinement::Stop::stalled) throw Failure(Error::numerical, refinement_stalled);
   }

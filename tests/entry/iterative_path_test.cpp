@@ -109,7 +109,7 @@ TEST(IterativePath, KeepsOnePreconditionerForEachMatrixNumber) {
 
 TEST(IterativePath, SharesAHandleWithTheDirectSolver) {
   Solver solver(laplacian(10), dropping());
-  EXPECT_EQ(solver.run(-1), 0);
+  EXPECT_EQ(solver.run(-1), 0);  // on this path releasing a fresh handle is no error, as the direct solver calls it
   EXPECT_EQ(solver.run(11), 0);
   solver.iparam(path) = 0;
   EXPECT_EQ(solver.run(-1), 0);

@@ -169,8 +169,8 @@ TEST(Refinement, FallsBackOnTheIterateWithTheSmallestResidual) {
   }
 }
 
-// Without refinement, or before its first step, there is no finite iterate: x stays as the solve made it. With b not
-// finite that is no failure, and refinement makes its steps as ever.
+// Without refinement, or before its first step, there is no finite iterate: x stays as the solve made it, and b as the
+// caller gave it. With b not finite that is no failure, and refinement makes its steps as ever.
 TEST(Solve, ReportsASolutionThatIsNotFiniteThoughBIs) {
   constexpr double huge = 1e300, inf = std::numeric_limits<double>::infinity();
   const Matrix small = Matrix::dense(2, {{1e-10, 1e-30}, {1e-30, 1e-10}});
@@ -184,6 +184,7 @@ TEST(Solve, ReportsASolutionThatIsNotFiniteThoughBIs) {
       {small, {{8, 0}}, {huge, huge}, -4, 0},
       {small, {{8, 3}}, {huge, huge}, -4, 0},
       {small, {{8, 0}, {6, 1}}, {huge, 1}, -4, 0},
+      {small, {{8, 0}, {6, 1}}, {inf, 1}, 0, 0},
       {scaled(indefinite, 1e-10), {{8, 0}, {29, 1}}, {1e300, 1}, -4, 0},  // in single precision
       {scaled(indefinite, 1e-10), {{8, -2}, {29, 1}}, {1e300, 1}, -4, 0},
       {scaled(stencil(2, grid(30, 30, 30), 6), 1e-3), {{8, 0}, {3, 4}}, Values(2 * 27000, 1e306), -4, 0},
@@ -199,7 +200,7 @@ TEST(Solve, ReportsASolutionThatIsNotFiniteThoughBIs) {
     EXPECT_EQ(solver.iparam(7), steps);
     EXPECT_FALSE(is_finite(solver.x));
     if (solver.iparam(6) == 1) {
-      EXPECT_EQ(solver.b, solver.x);
+      EXPECT_EQ(solver.rhs(), error == 0 ? solver.solution() : b);  // a failure leaves the caller's b
     }
     if (error != 0) {
       EXPECT_THAT(printed.err, HasSubstr("error_num= -114\n*** error tessolv: solution not finite"));

@@ -174,7 +174,7 @@ Answer IterativeRun::solve(precon_t* M, vec b, vec x, bool best_into_b) {
   const vec& answer = best_into_b ? *best : x;
   const Answer result{outcome, answer_is_best ? outcome.rel_residual : relative_residual(x, b, *r),
                       !all_finite(answer) && all_finite(b)};
-  if (best_into_b) assign(b, *best);
+  if (best_into_b && !result.not_finite) assign(b, *best);  // the caller's b outlives an answer that is not one
   last_solve_ = outcome;
   return result;
 }
