@@ -298,7 +298,7 @@ class Minres : LanczosMethod {
     const double rhs = norm(eq_.b);
     log_status("Norm of RHS:       %e", rhs);
     log_status("Residual norm:     %e", beta1_);
-    monitor_.start(beta1_, rhs);
+    monitor_.start(beta1_, beta1_);  // the rate of the first step is measured from 1
 
     Code code = Code::none;
     while (code == Code::none) {
