@@ -96,13 +96,15 @@ TESSOLV_API int solve_sqmr_right_param(const smat* A, vec* x, vec* x_best, const
 TESSOLV_API int solve_sqmr_param_alt(const smat* A, vec* x, vec* x_best, const vec* b, precon_t* M, int maxiter,
                                      int max_no_improve, int* status, double epsilon, int criterion, solver* report);
 
-/* GMRES with M on the left: the criteria measure inv(M) r and inv(M) b. Returns the steps made, or one more if the test
- * at a restart ended the run. The short entries restart after 50 steps; a restart below 1 counts as 1. */
+/* GMRES with M on the left: the criteria measure inv(M) r and inv(M) b. A claim that rests on inv(M) r = 0, or where
+ * b - A x is not finite, stands only if |b - A x| meets the test too, to 1000 epsilon; otherwise the run has broken
+ * down and reports |b - A x| / |b|. Returns the steps made, or one more if the test at a restart ended the run. The
+ * short entries restart after 50 steps; a restart below 1 counts as 1. */
 TESSOLV_API solver_entry solve_gmres;
 TESSOLV_API int solve_gmres_param(const smat* A, vec* x, vec* x_best, const vec* b, precon_t* M, int maxiter,
                                   int max_no_improve, double epsilon, int criterion, int restart, solver* report);
 /* GMRES with M on the right, whose restarts keep up to 20 approximate eigenvectors. Returns the steps made. It never
- * gives up, and x_best receives x. */
+ * gives up, and x_best receives x. Every claim is checked against |b - A x| as in GMRES. */
 TESSOLV_API solver_entry solve_gmresdr;
 TESSOLV_API int solve_gmresdr_param(const smat* A, vec* x, vec* x_best, const vec* b, precon_t* M, int maxiter,
                                     int max_no_improve, double epsilon, int criterion, int restart, solver* report);
@@ -110,7 +112,8 @@ TESSOLV_API int do_gmresdr(const smat* A, precon_t* M, const vec* b, vec* x, vec
                            int max_no_improve, double epsilon, int criterion, int restart, solver* report);
 
 /* SYMMLQ and MINRES for a symmetric A and a positive definite M. They start from x = 0 whatever x holds, stop when
- * |r| <= epsilon |x|, and report that quotient: NaN if they end before the first step. */
+ * |r| <= epsilon |b|, both in the norm of inv(M), and report that quotient: NaN if they end before the first step. An
+ * r that inv(M) maps to 0 ends them as M not positive definite. */
 TESSOLV_API solver_entry solve_symmlq;
 TESSOLV_API solver_entry solve_minres;
 /* Solves (A - shift I) x = b. */

@@ -14,6 +14,7 @@ namespace {
 
 using namespace itex;
 using testing::HasSubstr;
+using testing::Not;
 
 // M⁻¹ and M⁻ᵀ for any M, so that every method can have any preconditioner.
 struct Inverse {
@@ -34,6 +35,23 @@ PreconPtr inverse_of(const Matrix& m) {
   inverse.flipped = inverse.plain->sym ? to_smat(m) : SmatPtr(smat_copy_trans(inverse.plain.get()));
   inverse.plain_factor = factorize_directly(*inverse.plain);
   inverse.flipped_factor = factorize_directly(*inverse.flipped);
+  return M;
+}
+
+// M⁻¹·b and M⁻ᵀ·b as one function of b, for a preconditioner that misbehaves in a way of its own.
+struct Mapping {
+  std::function<void(vec& x, const vec& b)> map;
+
+  void apply(vec& x, const vec& b) { map(x, b); }
+  void apply_trans(vec& x, const vec& b) { map(x, b); }
+};
+
+PreconPtr mapping(std::function<void(vec& x, const vec& b)> map) {
+  PreconPtr M = adopt(create_slot<Mapping>({.name = "TEST",
+                                            .apply = apply_slot<Mapping>,
+                                            .apply_trans = apply_trans_slot<Mapping>,
+                                            .free = free_slot<Mapping>}));
+  object_of<Mapping>(M.get()).map = std::move(map);
   return M;
 }
 
@@ -349,6 +367,83 @@ TEST_F(Krylov, LanczosMethodsSolveIndefiniteSystemsAtAnyScale) {
   Trial unsymmetric(random_matrix(11, grid(4, 4)));
   EXPECT_THAT(log_of([&] { short_entry<solve_minres>(unsymmetric, {}); }),
               HasSubstr(" MINRES: A does not define a symmetric matrix."));
+}
+
+// The same system in other units: A times 2^a, and b, which is A·solution, times 2^b.
+Trial in_units(const Matrix& a, const Values& solution, int a_exponent, int b_exponent) {
+  Matrix scaled = a;
+  scale(std::ldexp(1.0, a_exponent), scaled.a);
+  Trial t(std::move(scaled), solution);
+  scale(std::ldexp(1.0, b_exponent - a_exponent), doubles(*t.b));
+  return t;
+}
+
+// A factor 2^k on A, on b or on both changes the steps by one at most, and what the methods report below epsilon,
+// b − A·x shows.
+TEST_F(Krylov, LanczosMethodsStopAlikeInAnyUnits) {
+  struct Exponents {
+    int a, b;
+  };
+  const Exponents cases[] = {{-20, -20}, {-60, -60}, {20, 0},   {0, -60},     {60, 0},       {515, 0},
+                             {515, 515}, {-1000, 0}, {0, 1000}, {1000, 1000}, {-1000, -1000}};
+  const Matrix a = laplacian(8);
+  const Values solution = random_values(a.n, false);
+  for (const Worker& solve : {Worker(short_entry<solve_symmlq>), Worker(short_entry<solve_minres>)}) {
+    for (const bool preconditioned : {false, true}) {
+      const auto run = [&](Exponents e) {
+        Trial t = in_units(a, solution, e.a, e.b);
+        if (preconditioned) t.M = inverse_of(diagonal_of(t.a));
+        const int count = solve(t, {.epsilon = 1e-10});
+        EXPECT_LT(t.report.rel_residual, 1e-10);
+        EXPECT_LT(t.residual(*t.x), 1e-7 * norm(*t.b)) << t.report.rel_residual;
+        return count;
+      };
+      const int count = run({0, 0});
+      for (const Exponents e : cases) {
+        SCOPED_TRACE(testing::Message() << "A times 2^" << e.a << ", b times 2^" << e.b << ", M " << preconditioned);
+        EXPECT_NEAR(run(e), count, 1);
+      }
+    }
+  }
+}
+
+// That is (Op·u)·(Op·u) = u·(Op·Op·u) to a third of the digits, whatever the size of u.
+TEST_F(Krylov, MinresJudgesTheSymmetryOfMInAnyUnits) {
+  for (const int exponent : {-60, 0, 60}) {
+    Trial t = in_units(laplacian(8), {}, 0, exponent);
+    t.M = inverse_of(random_matrix(11, grid(8, 8)));
+    EXPECT_THAT(log_of([&] { short_entry<solve_minres>(t, {.epsilon = 1e-10}); }),
+                HasSubstr(" MINRES: M does not define a symmetric matrix."))
+        << exponent;
+    EXPECT_EQ(t.report.iterations, 0);
+  }
+}
+
+// M⁻¹ maps b, or the small vectors among which b is, to 0, or turns the NaN of a row of A into finite values. The
+// methods that see b − A·x through M⁻¹ break down then: they claim no convergence that b − A·x does not show.
+TEST_F(Krylov, AResidualThatThePreconditionerLosesIsNoConvergence) {
+  constexpr double epsilon = 1e-10;
+  constexpr Index hidden_row = 27;
+  const std::function<void(vec&, const vec&)> maps[] = {
+      [](vec& x, const vec&) { clear(x); },
+      [](vec& x, const vec& b) { assign(x, b), scale(norm(b) < 1e-100 ? 0.0 : 0.25, doubles(x)); },
+      [](vec& x, const vec& b) { assign(x, b), x.v[hidden_row] = 0; },
+  };
+  for (const Row& row : rows) {
+    for (std::size_t kind = 0; kind < std::size(maps); ++kind) {
+      SCOPED_TRACE(testing::Message() << row.name << ", preconditioner " << kind);
+      Trial t = in_units(laplacian(8), {}, 0, kind == 1 ? -400 : 0);
+      if (kind == 2) t.A->a[t.A->ia[hidden_row]] = std::nan("");  // the diagonal, which a stored triangle has first
+      t.M = mapping(maps[kind]);
+      EXPECT_THAT(log_of([&] { row.solve(t, {.epsilon = epsilon}); }), Not(HasSubstr("The exact solution is")));
+      const VecPtr r = make_vec(t.a.n);
+      residual(t.A->linop, *t.x, *t.b, *r);
+      if (row.name != std::string("PCG2")) {  // which reports ‖b − A·x‖ itself
+        EXPECT_FALSE(t.report.rel_residual < epsilon) << t.report.rel_residual << " where b − A·x has " << norm(*r);
+      }
+      EXPECT_TRUE(all_finite(*t.x));
+    }
+  }
 }
 
 TEST_F(Krylov, TheObjectRunsAMethodByName) {

@@ -12,6 +12,9 @@ namespace {
 // A step that changes the residual by a smaller fraction has achieved nothing. Near rounding level more is asked for.
 constexpr double least_change = 0.001, least_change_near_rounding = 0.01, near_rounding = 1e-8;
 
+// How much more than epsilon the residual of b − A·x may be where a method's own residual has met the test.
+constexpr double confirmation_slack = 1000;
+
 bool meets_criterion(const Controls& controls, double residual, double reference, double first) {
   switch (controls.criterion) {
     case ITEX_SC_RELATIVE_RESIDUAL: return residual / reference < controls.epsilon;
@@ -48,6 +51,14 @@ bool Monitor::measure(double residual) {
 void Monitor::record(double relative, bool converged) {
   relative_ = relative;
   converged_ = converged;
+}
+
+void Monitor::confirm(double residual, double rhs, double first) {
+  const double reference = rhs == 0 ? 1 : rhs;
+  Controls loose = controls_;
+  loose.epsilon *= confirmation_slack;
+  if (converged_ && residual != 0 && !meets_criterion(loose, residual, reference, first))
+    record(residual / reference, false);
 }
 
 bool Monitor::improves() {

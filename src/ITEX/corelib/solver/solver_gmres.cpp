@@ -13,12 +13,24 @@ constexpr Method method{
 struct Gmres::Work {
   Arnoldi arnoldi;
   std::vector<double> r, product;
+  double rhs = 0, first = 0;  // ‖b‖ and ‖b − A·x₀‖
 
   // r := M⁻¹·(b − A·x); returns its norm.
   double residual(const Equations<>& eq) {
     eq.residual(product);
     eq.precondition(product, r);
     return norm(r);
+  }
+
+  // M⁻¹ may map a residual that is not small to 0, and one that is not finite, as where A holds a NaN, to finite
+  // values. A claim that could rest on either is checked against b − A·x itself.
+  Outcome finish(const Equations<>& eq, Monitor& monitor, int count) {
+    if (monitor.converged()) {
+      eq.residual(product);
+      const double unpreconditioned = norm(product);
+      if (monitor.relative() == 0 || !std::isfinite(unpreconditioned)) monitor.confirm(unpreconditioned, rhs, first);
+    }
+    return monitor.finish(count);
   }
 
   // Runs one cycle, counts its steps and moves x. Returns whether the method goes on.
@@ -56,15 +68,17 @@ struct Gmres::Work {
     r.resize(eq.x.size());
     product.resize(eq.x.size());
 
-    log_status("Norm of RHS:                %e", norm(eq.b));
+    rhs = norm(eq.b);
+    log_status("Norm of RHS:                %e", rhs);
     eq.precondition(eq.b, r);
-    const double rhs = norm(r);
-    log_status("Preconditioned norm of RHS: %e", rhs);
+    const double preconditioned_rhs = norm(r);
+    log_status("Preconditioned norm of RHS: %e", preconditioned_rhs);
     double beta = residual(eq);
-    monitor.start(beta, rhs);
+    first = norm(product);
+    monitor.start(beta, preconditioned_rhs);
     log_status("Preconditioned residual:    %e", beta);
-    if (controls.maxiter < 1) return monitor.finish(1);
-    if (monitor.converged()) return monitor.finish(0);
+    if (controls.maxiter < 1) return finish(eq, monitor, 1);
+    if (monitor.converged()) return finish(eq, monitor, 0);
 
     arnoldi.reserve(system.x.n, std::min(controls.restart, controls.maxiter));
     int step = 1;
@@ -76,7 +90,7 @@ struct Gmres::Work {
       }
       monitor.reset_rate();
     }
-    return monitor.finish(step);
+    return finish(eq, monitor, step);
   }
 };
 

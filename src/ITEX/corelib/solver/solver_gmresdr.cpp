@@ -153,16 +153,18 @@ Outcome solve(const LinearSystem& system, const Controls& controls) {
   monitor.log_stall_limit();
   const int last = std::max(controls.maxiter, 1);
   DeflatedGmres iteration(system, std::min(controls.restart, last));
-  const double rhs = norm(system.b);
-  log_status("Preconditioned residual:    %e", iteration.residual());
+  const double rhs = norm(system.b), first = iteration.residual();
+  log_status("Preconditioned residual:    %e", first);
   log_status("Norm of RHS:                %e", rhs);
-  monitor.start(iteration.residual(), rhs);
+  monitor.start(first, rhs);
   if (controls.maxiter < 0 || monitor.converged()) return monitor.finish(0);
 
   int steps = 0;
   while (iteration.step() && ++steps < last && !monitor.measure(iteration.residual())) monitor.log_step(steps);
   monitor.measure(iteration.residual());
   if (!iteration.move()) monitor.measure(iteration.true_residual());
+  // The estimate follows b − A·x only while M⁻¹ is linear and does not lose the vectors that it maps.
+  if (monitor.converged()) monitor.confirm(iteration.true_residual(), rhs, first);
   return monitor.finish(steps);
 }
 

@@ -44,6 +44,21 @@ constexpr Method minres_method{.name = "MINRES",
                                .step_label = "rel.res",
                                .end_label = "rel. res."};
 
+// √(u·v), negative if u·v is, and right also where the sum of the products under- or overflows: in other units.
+double signed_root_of_dot(std::span<const double> u, std::span<const double> v) {
+  using Limits = std::numeric_limits<double>;
+  constexpr double least_exact_sum = Limits::min() / Limits::epsilon();
+  const double product = dot(u, v);
+  const auto signed_root = [](double square) { return std::copysign(std::sqrt(std::abs(square)), square); };
+  if (std::abs(product) >= least_exact_sum && std::abs(product) <= Limits::max()) return signed_root(product);
+
+  const double largest_u = max_magnitude(u), largest_v = max_magnitude(v);
+  if (largest_u == 0 || largest_v == 0 || !std::isfinite(largest_u + largest_v)) return signed_root(product);
+  double scaled = 0;
+  for (std::size_t i = 0; i < u.size(); ++i) scaled += (u[i] / largest_u) * (v[i] / largest_v);
+  return std::sqrt(largest_u) * std::sqrt(largest_v) * signed_root(scaled);
+}
+
 // The Lanczos process for A − shift·I in the inner product of M⁻¹, started from b.
 struct Lanczos {
   const Equations<>& eq;
@@ -52,12 +67,13 @@ struct Lanczos {
   std::vector<double> y = r1, v = r1;         // M⁻¹·r2, and the last such vector, normalised
   double alpha = 0, beta = 0, last_beta = 0;  // the last column of the tridiagonal matrix
 
-  // This and step return false if M proves not to be positive definite.
+  // This and step return false if M proves not to be positive definite: r2·M⁻¹·r2 is negative, or 0 for an r2 that is
+  // not, as where M⁻¹ maps r2 to 0.
   bool next_beta() {
     eq.precondition(r2, y);
-    const double square = dot(r2, y);
-    last_beta = std::exchange(beta, std::sqrt(square));
-    return !(square < 0);
+    const double root = signed_root_of_dot(r2, y);
+    last_beta = std::exchange(beta, root < 0 ? std::numeric_limits<double>::quiet_NaN() : root);
+    return !(root < 0) && !(root == 0 && max_magnitude(r2) > 0);
   }
 
   bool step(bool reorthogonalise = false) {
@@ -74,18 +90,20 @@ struct Lanczos {
   }
 };
 
-// The estimates on which both methods stop, and which they report.
+// The estimates on which both methods stop, and which they report. rnorm and beta1 are ‖r‖ and ‖b‖ in the norm of
+// M⁻¹, so that their quotient, unlike ‖r‖ / ‖x‖, does not change with the units of A, b or M.
 struct Estimates {
   int itn = 0;
   double anorm = 0, acond = 0, rnorm = 0, ynorm = 0;
 
-  double relative() const {
-    return ynorm == 0 && rnorm == 0 ? std::numeric_limits<double>::quiet_NaN() : rnorm / ynorm;
+  // Not a number while x = 0 has not moved.
+  double relative(double beta1) const {
+    return ynorm == 0 && rnorm == 0 ? std::numeric_limits<double>::quiet_NaN() : rnorm / beta1;
   }
   double rounding() const { return anorm * ynorm * eps; }
 
   Code verdict(const Controls& controls, double beta1) const {
-    if (rnorm <= ynorm * controls.epsilon) return Code::accurate;
+    if (rnorm <= beta1 * controls.epsilon) return Code::accurate;
     if (rnorm <= rounding()) return Code::accurate_to_rounding;
     if (rounding() >= beta1) return Code::x_is_eigenvector;
     if (acond >= most_condition) return Code::ill_conditioned;
@@ -97,14 +115,14 @@ struct Estimates {
 struct Substitution {
   double rhs1, rhs2 = 0;
   double gmax, gmin;
-  double ynorm2 = 0;
+  double ynorm = 0;  // a running hypot, as a sum of squares would overflow in other units
 
   // Takes the next row (epsilon, delta, gamma) of the factor, and returns the next z.
   double advance(double gamma, double delta, double epsilon) {
     const double z = rhs1 / gamma;
     gmax = std::max(gmax, gamma);
     gmin = std::min(gmin, gamma);
-    ynorm2 += z * z;
+    ynorm = std::hypot(ynorm, z);
     rhs1 = rhs2 - delta * z;
     rhs2 = -epsilon * z;
     return z;
@@ -132,12 +150,12 @@ class LanczosMethod {
     log_status("r_norm: %e, y_norm: %e", now_.rnorm, now_.ynorm);
     log_status(" %s: %s.", method_.name,
                index < std::ssize(common_msg) ? common_msg[index] : messages_[index - common_msg.size()]);
-    monitor_.record(now_.relative(), code <= Code::accurate_to_rounding);
+    monitor_.record(now_.relative(beta1_), code <= Code::accurate_to_rounding);
     return monitor_.finish(now_.itn);
   }
 
   void log_step() {
-    monitor_.record(now_.relative(), false);
+    monitor_.record(now_.relative(beta1_), false);
     monitor_.log_step(now_.itn);
   }
 
@@ -162,7 +180,8 @@ class Symmlq : LanczosMethod {
     beta1_ = lanczos_.beta;
     if (beta1_ == 0) return finish(Code::none);
     if (!lanczos_.step(true)) return finish(Code::precon_indefinite);
-    if (lanczos_.beta <= eps * std::min(1.0, std::abs(lanczos_.alpha))) return finish_at_eigenvector();
+    if (!std::isfinite(lanczos_.alpha) || !std::isfinite(lanczos_.beta)) return finish(Code::not_finite);
+    if (lanczos_.beta <= eps * std::abs(lanczos_.alpha)) return finish_at_eigenvector();
 
     start();
     Code code;
@@ -192,10 +211,11 @@ class Symmlq : LanczosMethod {
     return finish(Code::rhs_is_eigenvector);
   }
 
+  // The guard that keeps gmin from 0 is relative to the tridiagonal matrix, as is everything else here.
   void start() {
     const double alpha = lanczos_.alpha, beta = lanczos_.beta;
-    tnorm_ = alpha * alpha + beta * beta;
-    z_ = {.rhs1 = beta1_, .gmax = std::abs(alpha) + eps, .gmin = std::abs(alpha) + eps};
+    anorm_ = std::hypot(alpha, beta);
+    z_ = {.rhs1 = beta1_, .gmax = std::abs(alpha) + eps * anorm_, .gmin = std::abs(alpha) + eps * anorm_};
     w_ = lanczos_.v;
     gbar_ = alpha;
     dbar_ = beta;
@@ -203,16 +223,13 @@ class Symmlq : LanczosMethod {
 
   // The test is on the residual of the conjugate-gradient point, which lies one step along w.
   Code test() {
-    now_.anorm = std::sqrt(tnorm_);
-    now_.ynorm = std::sqrt(z_.ynorm2);
+    now_.anorm = anorm_;
+    now_.ynorm = z_.ynorm;
     diag_ = gbar_ == 0 ? now_.anorm * eps : gbar_;
-    now_.rnorm = snprod_ * beta1_ * lanczos_.beta / std::abs(diag_);
+    now_.rnorm = snprod_ * beta1_ * (lanczos_.beta / std::abs(diag_));
     now_.acond = z_.gmax / (now_.rnorm >= lq_residual() ? z_.gmin : std::min(z_.gmin, std::abs(diag_)));
     const Code code = now_.verdict(controls_, beta1_);
-    if (code != Code::none || is_worth_a_line()) {
-      if (now_.ynorm == 0) now_.ynorm = now_.rnorm;
-      log_step();
-    }
+    if (code != Code::none || is_worth_a_line()) log_step();
     return code;
   }
 
@@ -221,7 +238,7 @@ class Symmlq : LanczosMethod {
     constexpr double near = 10;
     const int itn = now_.itn;
     if (itn <= period || itn >= controls_.maxiter - period || itn % period == 0) return true;
-    return now_.rnorm <= near * std::max(now_.rounding(), now_.ynorm * controls_.epsilon) ||
+    return now_.rnorm <= near * std::max(now_.rounding(), beta1_ * controls_.epsilon) ||
            near * now_.acond >= most_condition;
   }
 
@@ -239,7 +256,7 @@ class Symmlq : LanczosMethod {
     });
     if (!finite) return false;
 
-    tnorm_ += alpha * alpha + beta * beta + next_beta * next_beta;
+    anorm_ = std::hypot(anorm_, std::hypot(alpha, beta, next_beta));
     z_ = next;
     gbar_ = sn * dbar_ - cs * alpha;
     dbar_ = -cs * next_beta;
@@ -255,7 +272,7 @@ class Symmlq : LanczosMethod {
     const bool to_cg_point = now_.rnorm <= lq_residual();
     const double zbar = z_.rhs1 / diag_;
     if (to_cg_point && stays_finite(eq_.x, saved_x_, [&] { axpy(zbar, w_, eq_.x); })) {
-      now_.ynorm = std::sqrt(z_.ynorm2 + zbar * zbar);
+      now_.ynorm = std::hypot(z_.ynorm, zbar);
       return true;
     }
     now_.rnorm = lq_residual();
@@ -264,7 +281,7 @@ class Symmlq : LanczosMethod {
 
   std::vector<double> w_;
   Substitution z_{};
-  double tnorm_ = 0, gbar_ = 0, dbar_ = 0, diag_ = 0, snprod_ = 1;
+  double anorm_ = 0, gbar_ = 0, dbar_ = 0, diag_ = 0, snprod_ = 1;
 };
 
 class Minres : LanczosMethod {
@@ -281,7 +298,7 @@ class Minres : LanczosMethod {
     const double rhs = norm(eq_.b);
     log_status("Norm of RHS:       %e", rhs);
     log_status("Residual norm:     %e", beta1_);
-    monitor_.start(beta1_, rhs);
+    monitor_.start(beta1_, beta1_);  // the rate of the first step is measured from 1
 
     Code code = Code::none;
     while (code == Code::none) {
@@ -296,13 +313,18 @@ class Minres : LanczosMethod {
   }
 
  private:
-  // (Op·u)·(Op·u) = u·(Op·Op·u), to a third of the digits.
+  // (Op·u)·(Op·u) = u·(Op·Op·u), to a third of the digits. Both sides are divided by ‖Op·u‖² for a u of norm 1, so
+  // that they are near 1 in any units.
   template <class Operator>
   bool looks_symmetric(Operator op, std::span<const double> u) const {
-    std::vector<double> once = eq_.zeros(), twice = eq_.zeros();
-    (eq_.*op)(u, once);
+    std::vector<double> unit = eq_.zeros(), once = eq_.zeros(), twice = eq_.zeros();
+    copy_scaled(1 / norm(u), u, unit);
+    (eq_.*op)(unit, once);
+    const double length = norm(once);
+    if (length == 0) return true;
+    scale(1 / length, once);
     (eq_.*op)(once, twice);
-    const double s = dot(once, once), t = dot(u, twice);
+    const double s = dot(once, once), t = dot(unit, twice) / length;
     return !(std::abs(s - t) > (s + eps) * std::pow(eps, 0.33333));
   }
 
@@ -311,7 +333,7 @@ class Minres : LanczosMethod {
     const double alpha = lanczos_.alpha, beta = lanczos_.beta;
     const double above = now_.itn == 1 ? 0 : lanczos_.last_beta;  // beta1 is no entry of that matrix
     if (now_.itn == 1) z_ = {.rhs1 = beta1_, .gmax = std::abs(alpha), .gmin = std::abs(alpha)};
-    tnorm2_ += alpha * alpha + above * above + beta * beta;
+    anorm_ = std::hypot(anorm_, std::hypot(alpha, above, beta));
 
     const double last_epsilon = std::exchange(epsilon_, sn_ * beta);
     const double delta = cs_ * dbar_ + sn_ * alpha, gbar = sn_ * dbar_ - cs_ * alpha, gamma = std::hypot(gbar, beta);
@@ -331,13 +353,13 @@ class Minres : LanczosMethod {
     });
     if (!finite) return Code::not_finite;
     z_.advance(gamma, delta, epsilon_);
-    now_ = {now_.itn, std::sqrt(tnorm2_), z_.gmax / z_.gmin, phibar_, std::sqrt(z_.ynorm2)};
+    now_ = {now_.itn, anorm_, z_.gmax / z_.gmin, phibar_, z_.ynorm};
     return Code::none;
   }
 
   std::vector<double> w_ = eq_.zeros(), last_w_ = w_;
   Substitution z_{};
-  double tnorm2_ = 0, phibar_ = 0, dbar_ = 0, epsilon_ = 0, cs_ = -1, sn_ = 0;
+  double anorm_ = 0, phibar_ = 0, dbar_ = 0, epsilon_ = 0, cs_ = -1, sn_ = 0;
 };
 
 }  // namespace
