@@ -17,7 +17,7 @@ struct Problem {
   const InputMatrix& matrix;
   Factor& factor;
   int threads;
-  double eps;
+  PivotThreshold eps;
 };
 
 template <class Rule>
@@ -66,17 +66,19 @@ constexpr auto maxnorm_a_ = largest_off_diagonal<double>;
 constexpr auto c_maxnorm_a_ = largest_off_diagonal<Complex>;
 
 // ε follows Z, the largest magnitude off the diagonal of the matrix that is factorized, so that a matrix and 2^k times
-// it perturb the same pivots: below Z = 1 the threshold is ε·Z. From Z = 1 on, the symmetric types divide ε by √Z, and
-// the unsymmetric types keep ε, as they do when the matching's scaling has brought their entries to at most 1.
-double pivot_threshold(const Problem& p) {
+// it perturb the same pivots, and by as much: below Z = 1 the threshold is ε·Z, and what replaces an exact zero when
+// ε = 0 is Z times its replacement at size 1. From Z = 1 on, the symmetric types divide ε by √Z, and the unsymmetric
+// types keep ε, as they do when the matching's scaling has brought their entries to at most 1.
+PivotThreshold pivot_threshold(const Problem& p) {
   const MatrixType type = p.factor.kind.type;
+  const double eps = p.eps.eps;
   const bool follows_z = is_indefinite(type) || (is_unsymmetric(type) && !p.analysis.scaled());
-  if (p.eps == 0 || !follows_z) return p.eps;
+  if (!follows_z) return eps;
   const double z = has_complex_values(type) ? c_maxnorm_a_(p.matrix.as<Complex>(), p.analysis)
                                             : maxnorm_a_(p.matrix.as<double>(), p.analysis);
-  if (z == 0) return p.eps;
-  if (z < 1) return p.eps * z;
-  return is_indefinite(type) ? p.eps / std::sqrt(z) : p.eps;
+  if (z == 0) return eps;
+  if (z < 1) return {eps * z, z};
+  return is_indefinite(type) ? eps / std::sqrt(z) : eps;
 }
 
 // The types that are stored as one triangle.

@@ -177,29 +177,33 @@ TEST(Factorize, APivotWhoseReciprocalOverflowsStillDivides) {
 }
 
 // The last unknown stands alone with a zero pivot, which the threshold replaces. Below Z = 1 the threshold is ε·Z, with
-// Z taken from the matrix that is factorized: the scaled one, where the analysis scales every entry by factor².
+// Z taken from the matrix that is factorized: the scaled one, where the analysis scales every entry by factor². With
+// ε = 0 the replacement of a zero, 1e-8 or 1e-13 at Z = 1, follows Z in the same way.
 TEST(Factorize, ThresholdFollowsTheLargestEntryOffTheDiagonal) {
   const struct {
     int type, exponent;
     Complex largest;
     double replacement, factor = 0;  // 0: no scaling
-  } cases[] = {
-      {-2, 8, 4, 5e-9},
-      {-2, -8, 0.25, 2.5e-9},
-      {6, 6, {15, 20}, 2e-7},
-      {-4, 6, 0, 1e-6},
-      {-2, 0, 4, 1e-8},
-      {11, 6, 4, 1e-6},
-      {13, 0, 4, 1e-13},
-      {-2, 8, 0x1p-1000, 0x1p-1000 * 1e-8},
-      {11, 6, 0.25, 2.5e-7},
-      {13, 6, {0.15, -0.2}, 2.5e-7},
-      {13, 6, 0x1p-1000, 0x1p-1000 * 1e-6},
-      {-4, 6, 4, 1e-6 / 16, 0.125},
-      {6, 8, 4, 5e-9, 1},
-      {11, 6, 0.25, 1e-6, 0.5},
-      {13, 6, 4, 1e-6, 0.125},
-  };
+  } cases[] = {{-2, 8, 4, 5e-9},
+               {-2, -8, 0.25, 2.5e-9},
+               {6, 6, {15, 20}, 2e-7},
+               {-4, 6, 0, 1e-6},
+               {-2, 0, 4, 1e-8},
+               {11, 6, 4, 1e-6},
+               {13, 0, 4, 1e-13},
+               // below Z = 1
+               {-2, 8, 0x1p-1000, 0x1p-1000 * 1e-8},
+               {11, 6, 0.25, 2.5e-7},
+               {13, 6, {0.15, -0.2}, 2.5e-7},
+               {13, 6, 0x1p-1000, 0x1p-1000 * 1e-6},
+               {-2, 0, 0.25, 2.5e-9},
+               {11, 0, 0.25, 2.5e-14},
+               // scaled
+               {-4, 6, 4, 1e-6 / 16, 0.125},
+               {6, 8, 4, 5e-9, 1},
+               {6, 0, 0.25, 1e-8 / 16, 0.5},
+               {11, 6, 0.25, 1e-6, 0.5},
+               {13, 6, 4, 1e-6, 0.125}};
   for (const auto& [type, exponent, largest, replacement, factor] : cases) {
     SCOPED_TRACE(std::to_string(type) + ", Z " + std::to_string(std::abs(largest)) + ", factor " +
                  std::to_string(factor));
@@ -237,10 +241,19 @@ TEST(Factorize, APowerOfTwoChangesNeitherThePivotsNorTheAnswer) {
   const struct {
     int type;
     Settings settings;
-  } cases[] = {
-      {-2, {}},       {-2, {{21, 0}}}, {-2, matched},   {-4, {}}, {-4, unmatched}, {6, {}},
-      {6, unmatched}, {11, {}},        {11, unmatched}, {13, {}}, {13, unmatched},
-  };
+  } cases[] = {{-2, {}},
+               {-2, {{21, 0}}},
+               {-2, matched},
+               {-2, {{10, 0}}},
+               {-4, {}},
+               {-4, unmatched},
+               {6, {}},
+               {6, unmatched},
+               {11, {}},
+               {11, unmatched},
+               {11, {{10, 0}, {11, 0}, {13, 0}}},
+               {13, {}},
+               {13, unmatched}};
   for (const auto& c : cases) {
     const Graph plane = grid(12, 12);
     const Matrix alternating =
