@@ -37,7 +37,7 @@ std::optional<ScaledMatching> match_constraints(CsrView<double> a) {
   const Index variables = a.rows - guess_constraint_size(a);
   ScaledMatching coupling =
       maximum_product_matching(constraint_rows(a, variables).view(), false, diagonal_duals(a, variables));
-  coupling.drop_extreme_scaling();
+  coupling.drop_extreme_scaling(log_of_single_factors);
 
   ScaledMatching whole{.match = identity_permutation(a.rows), .column = std::move(coupling.column)};
   whole.column.resize(a.rows, 0.0);

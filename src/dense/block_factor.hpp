@@ -2,11 +2,13 @@
 // counts are added to. The blocks are small, so these are plain loops: LAPACK would queue every thread at its lock.
 //
 // Where `eps` is taken, a pivot no larger than it is replaced by ±eps and counted. With eps = 0 only exact zeros are
-// replaced, and with eps < 0 nothing is. In single precision any eps up to 5e-8 counts as 0.
+// replaced, by ±1e-8, or ±1e-13 in complete pivoting, times eps.size; and with eps < 0 nothing is. In single precision
+// any eps up to 5e-8 counts as 0.
 #pragma once
 
 #include <span>
 
+#include "dense/perturbation.hpp"
 #include "dense/pivots.hpp"
 #include "dense/view.hpp"
 
@@ -23,17 +25,17 @@ bool factor_lu_partial(DenseView<T> a, std::span<Index> pivot);
 // P·A·Pᵀ = L·U, each pivot the largest that is left on the diagonal. A real block also counts their signs, and a
 // Hermitian one drops the imaginary parts that rounding leaves there.
 template <bool hermitian, class T>
-void factor_lu_diagonal(DenseView<T> a, std::span<Index> pivot, double eps, PivotCounts& counts);
+void factor_lu_diagonal(DenseView<T> a, std::span<Index> pivot, PivotThreshold eps, PivotCounts& counts);
 
 // P·A·Q = L·U, each pivot the largest entry that is left.
 template <class T>
-void factor_lu_complete(DenseView<T> a, std::span<Index> pivot, std::span<Index> colpivot, double eps,
+void factor_lu_complete(DenseView<T> a, std::span<Index> pivot, std::span<Index> colpivot, PivotThreshold eps,
                         PivotCounts& counts);
 
 // A = L·D·Lᵀ or L·D·Lᴴ in the lower triangle, with L in product form, P₁·L₁·P₂·L₂···: an interchange leaves the
 // multipliers of earlier steps where they are. A real block also counts its inertia.
 template <bool hermitian, class T>
-void factor_bunch_kaufman(DenseView<T> a, std::span<Index> pivot, double eps, PivotCounts& counts);
+void factor_bunch_kaufman(DenseView<T> a, std::span<Index> pivot, PivotThreshold eps, PivotCounts& counts);
 
 // The interchange of k and p, on the multipliers of the steps before it.
 template <class T>

@@ -88,7 +88,7 @@ bool factor_lu_partial(DenseView<T> a, std::span<Index> pivot) {
 }
 
 template <bool hermitian, class T>
-void factor_lu_diagonal(DenseView<T> a, std::span<Index> pivot, double eps, PivotCounts& counts) {
+void factor_lu_diagonal(DenseView<T> a, std::span<Index> pivot, PivotThreshold eps, PivotCounts& counts) {
   const Perturbation<T> perturbation(eps, zero_replacement_symmetric);
   const Index steps = std::min(a.rows, a.columns);
   for (Index k = 0; k < steps; ++k) {
@@ -109,7 +109,7 @@ void factor_lu_diagonal(DenseView<T> a, std::span<Index> pivot, double eps, Pivo
 }
 
 template <class T>
-void factor_lu_complete(DenseView<T> a, std::span<Index> pivot, std::span<Index> colpivot, double eps,
+void factor_lu_complete(DenseView<T> a, std::span<Index> pivot, std::span<Index> colpivot, PivotThreshold eps,
                         PivotCounts& counts) {
   const Perturbation<T> perturbation(eps, zero_replacement_unsymmetric);
   for (Index k = 0; k < a.columns; ++k) {
@@ -125,12 +125,12 @@ void factor_lu_complete(DenseView<T> a, std::span<Index> pivot, std::span<Index>
 template bool factor_lu_partial(DenseView<float>, std::span<Index>);
 template bool factor_lu_partial(DenseView<double>, std::span<Index>);
 template bool factor_lu_partial(DenseView<Complex>, std::span<Index>);
-template void factor_lu_diagonal<false>(DenseView<float>, std::span<Index>, double, PivotCounts&);
-template void factor_lu_diagonal<false>(DenseView<double>, std::span<Index>, double, PivotCounts&);
-template void factor_lu_diagonal<false>(DenseView<Complex>, std::span<Index>, double, PivotCounts&);
-template void factor_lu_diagonal<true>(DenseView<Complex>, std::span<Index>, double, PivotCounts&);
-template void factor_lu_complete(DenseView<float>, std::span<Index>, std::span<Index>, double, PivotCounts&);
-template void factor_lu_complete(DenseView<double>, std::span<Index>, std::span<Index>, double, PivotCounts&);
-template void factor_lu_complete(DenseView<Complex>, std::span<Index>, std::span<Index>, double, PivotCounts&);
+template void factor_lu_diagonal<false>(DenseView<float>, std::span<Index>, PivotThreshold, PivotCounts&);
+template void factor_lu_diagonal<false>(DenseView<double>, std::span<Index>, PivotThreshold, PivotCounts&);
+template void factor_lu_diagonal<false>(DenseView<Complex>, std::span<Index>, PivotThreshold, PivotCounts&);
+template void factor_lu_diagonal<true>(DenseView<Complex>, std::span<Index>, PivotThreshold, PivotCounts&);
+template void factor_lu_complete(DenseView<float>, std::span<Index>, std::span<Index>, PivotThreshold, PivotCounts&);
+template void factor_lu_complete(DenseView<double>, std::span<Index>, std::span<Index>, PivotThreshold, PivotCounts&);
+template void factor_lu_complete(DenseView<Complex>, std::span<Index>, std::span<Index>, PivotThreshold, PivotCounts&);
 
 }  // namespace tessolv

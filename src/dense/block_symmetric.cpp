@@ -21,7 +21,7 @@ class BunchKaufman {
   using Real = RealOf<T>;
 
  public:
-  BunchKaufman(DenseView<T> a, std::span<Index> pivot, double eps, PivotCounts& counts)
+  BunchKaufman(DenseView<T> a, std::span<Index> pivot, PivotThreshold eps, PivotCounts& counts)
       : a_(a),
         n_(a.columns),
         pivot_(pivot),
@@ -170,15 +170,15 @@ bool factor_cholesky(DenseView<T> a) {
 }
 
 template <bool hermitian, class T>
-void factor_bunch_kaufman(DenseView<T> a, std::span<Index> pivot, double eps, PivotCounts& counts) {
+void factor_bunch_kaufman(DenseView<T> a, std::span<Index> pivot, PivotThreshold eps, PivotCounts& counts) {
   BunchKaufman<hermitian, T>(a, pivot, eps, counts).factor();
 }
 
 template bool factor_cholesky(DenseView<double>);
 template bool factor_cholesky(DenseView<Complex>);
-template void factor_bunch_kaufman<false>(DenseView<float>, std::span<Index>, double, PivotCounts&);
-template void factor_bunch_kaufman<false>(DenseView<double>, std::span<Index>, double, PivotCounts&);
-template void factor_bunch_kaufman<false>(DenseView<Complex>, std::span<Index>, double, PivotCounts&);
-template void factor_bunch_kaufman<true>(DenseView<Complex>, std::span<Index>, double, PivotCounts&);
+template void factor_bunch_kaufman<false>(DenseView<float>, std::span<Index>, PivotThreshold, PivotCounts&);
+template void factor_bunch_kaufman<false>(DenseView<double>, std::span<Index>, PivotThreshold, PivotCounts&);
+template void factor_bunch_kaufman<false>(DenseView<Complex>, std::span<Index>, PivotThreshold, PivotCounts&);
+template void factor_bunch_kaufman<true>(DenseView<Complex>, std::span<Index>, PivotThreshold, PivotCounts&);
 
 }  // namespace tessolv

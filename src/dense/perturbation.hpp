@@ -1,25 +1,38 @@
 // Which pivots are too small to divide by, and what takes their place.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 #include "base/scalar.hpp"
 
 namespace tessolv {
 
-// What replaces an exactly zero pivot when the caller sets no threshold.
+// What replaces an exactly zero pivot when the caller sets no threshold, in a matrix whose entries are of size 1.
 inline constexpr double zero_replacement_symmetric = 1e-8, zero_replacement_unsymmetric = 1e-13;
+
+// A pivot no larger than eps is replaced by ±eps. With eps = 0 only exact zeros are replaced, by their replacement
+// times `size`, at most 1, which follows the entries of a matrix that is smaller than 1.
+struct PivotThreshold {
+  double eps = 0, size = 1;
+
+  PivotThreshold(double eps, double size = 1) : eps(eps), size(size) {}  // NOLINT(google-explicit-constructor)
+};
 
 template <class T>
 struct Perturbation {
   RealOf<T> threshold, magnitude;
 
-  Perturbation(double eps, double zero_replacement) {
+  Perturbation(PivotThreshold given, double zero_replacement) {
     constexpr double single_floor = 5e-8;  // about the rounding unit of a float
+    const double eps = given.eps;
     const bool zeros_only = std::is_same_v<T, float> ? eps <= single_floor : eps == 0;
+    // A replacement that the type cannot hold as a normal number would lose its digits, or all of them.
+    const double replacement = std::max(zero_replacement * given.size, double{std::numeric_limits<RealOf<T>>::min()});
     threshold = static_cast<RealOf<T>>(zeros_only ? 0 : eps);
-    magnitude = static_cast<RealOf<T>>(zeros_only ? zero_replacement : std::abs(eps));
+    magnitude = static_cast<RealOf<T>>(zeros_only ? replacement : std::abs(eps));
   }
 
   bool covers(RealOf<T> size) const { return size <= threshold; }

@@ -7,6 +7,7 @@
 
 #include "factor/rules.hpp"
 #include "factor/supernodal.hpp"
+#include "sparse/permutation.hpp"
 
 namespace tessolv {
 namespace {
@@ -16,7 +17,7 @@ struct Problem {
   const InputMatrix& matrix;
   Factor& factor;
   int threads;
-  double eps;
+  PivotThreshold eps;
 };
 
 template <class Rule>
@@ -44,27 +45,45 @@ constexpr Kernel c_blklu_unsym_tessolv_ = c_blklu_tessolv_, c_blklu_unsym_risc_t
 
 int run(const Problem& p, Kernel serial, Kernel risc) { return (p.threads > 1 ? risc : serial)(p); }
 
-// The largest magnitude off the diagonal.
+// The largest magnitude off the diagonal of the matrix that is factorized: the caller's, its rows and columns in the
+// analysis's order and, if the analysis scales, each entry a(i, j) times r(i)·c(j).
 template <class T>
-double largest_off_diagonal(CsrView<T> a) {
+double largest_off_diagonal(CsrView<T> a, const Analysis& analysis) {
+  const std::vector<Index> row_position = inverse_of(analysis.row_of), column_position = inverse_of(analysis.perm);
   double largest = 0;
-  for (Index i = 0; i < a.rows; ++i)
-    for (Index k = a.begin(i); k < a.end(i); ++k)
-      if (abs1(a.a[k]) > largest && a.column(k) != i) largest = std::max(largest, std::abs(a.a[k]));
+  for (Index i = 0; i < a.rows; ++i) {
+    for (Index k = a.begin(i); k < a.end(i); ++k) {
+      const Index j = a.column(k);
+      if (row_position[i] == column_position[j]) continue;
+      const double factor =
+          analysis.scaled() ? analysis.column_scale[column_position[j]] * analysis.row_scale[row_position[i]] : 1;
+      if (abs1(a.a[k]) * factor > largest) largest = std::max(largest, std::abs(a.a[k]) * factor);
+    }
+  }
   return largest;
 }
 constexpr auto maxnorm_a_ = largest_off_diagonal<double>;
 constexpr auto c_maxnorm_a_ = largest_off_diagonal<Complex>;
 
+// ε follows Z, the largest magnitude off the diagonal of the matrix that is factorized, so that a matrix and 2^k times
+// it perturb the same pivots, and by as much: below Z = 1 the threshold is ε·Z, and what replaces an exact zero when
+// ε = 0 is Z times its replacement at size 1. From Z = 1 on, the symmetric types divide ε by √Z, and the unsymmetric
+// types keep ε, as they do when the matching's scaling has brought their entries to at most 1.
+PivotThreshold pivot_threshold(const Problem& p) {
+  const MatrixType type = p.factor.kind.type;
+  const double eps = p.eps.eps;
+  const bool follows_z = is_indefinite(type) || (is_unsymmetric(type) && !p.analysis.scaled());
+  if (!follows_z) return eps;
+  const double z = has_complex_values(type) ? c_maxnorm_a_(p.matrix.as<Complex>(), p.analysis)
+                                            : maxnorm_a_(p.matrix.as<double>(), p.analysis);
+  if (z == 0) return eps;
+  if (z < 1) return {eps * z, z};
+  return is_indefinite(type) ? eps / std::sqrt(z) : eps;
+}
+
 // The types that are stored as one triangle.
-int sssfct_tessolv_(Problem p) {
+int sssfct_tessolv_(const Problem& p) {
   const auto [type, pivoting, single] = p.factor.kind;
-  if (is_indefinite(type) && p.eps != 0) {
-    // The threshold shrinks as the entries move away from 1, in either direction.
-    const double z =
-        has_complex_values(type) ? c_maxnorm_a_(p.matrix.as<Complex>()) : maxnorm_a_(p.matrix.as<double>());
-    if (z > 0) p.eps = z >= 1 ? p.eps / std::sqrt(z) : p.eps * std::sqrt(z);
-  }
   switch (type) {
     case MatrixType::real_definite: return run(p, blkl_tessolv_, blkl_risc_tessolv_);
     case MatrixType::hermitian_definite: return run(p, ch_blkl_tessolv_, ch_blkl_risc_tessolv_);
@@ -94,7 +113,8 @@ int factorize_tessolv_(const Analysis& analysis, const InputMatrix& matrix, cons
                        Factor& factor) {
   const double exponent = std::abs(static_cast<double>(options.perturbation_exponent));
   const double eps = exponent == 0 ? 0 : std::exp(-exponent * std::numbers::ln10);
-  const Problem problem{analysis, matrix, factor, options.threads, eps};
+  Problem problem{analysis, matrix, factor, options.threads, eps};
+  problem.eps = pivot_threshold(problem);
   return stores_triangle(factor.kind.type) ? sssfct_tessolv_(problem) : ssnfct_tessolv_(problem);
 }
 

@@ -17,7 +17,7 @@ namespace tessolv {
 
 struct PivotPolicy {
   Pivoting pivoting{};
-  double eps = 0;  // the perturbation threshold
+  PivotThreshold eps = 0;  // the perturbation threshold
 };
 
 // B := B·Pᵀ

@@ -12,7 +12,6 @@ namespace tessolv {
 namespace {
 
 constexpr double lowest = std::numeric_limits<double>::lowest();
-constexpr double largest_log_factor = 354.891356446692;  // half the logarithm of the largest double
 
 // A graph without rows, and with room for them.
 WeightGraph csr_new(Index rows, Index columns, Index entries) {
@@ -184,8 +183,8 @@ MaximumMatching maximum_matching(CsrView<double> weights, std::span<const double
   return x;
 }
 
-bool ScaledMatching::drop_extreme_scaling() {
-  const auto moderate = [](double log_factor) { return std::abs(log_factor) < largest_log_factor; };
+bool ScaledMatching::drop_extreme_scaling(double largest_log_factor) {
+  const auto moderate = [=](double log_factor) { return std::abs(log_factor) < largest_log_factor; };
   if (std::ranges::all_of(row, moderate) && std::ranges::all_of(column, moderate)) return false;
   std::ranges::fill(row, 0.0);
   std::ranges::fill(column, 0.0);

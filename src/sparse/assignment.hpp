@@ -37,13 +37,19 @@ struct MaximumMatching : Assignment {
 };
 MaximumMatching maximum_matching(CsrView<double> weights, std::span<const double> column_duals = {});
 
+// Bounds on the logarithm of a factor: below the first, the product of two factors is a double; below the second, a
+// factor and its reciprocal are. The second serves where factors are applied one at a time, as r(i)·a(i, j)·c(j) is
+// formed as (a(i, j)·c(j))·r(i): its partial product is at most 1/r(i) in magnitude, so that factors are found for
+// entries down to the smallest normal double.
+inline constexpr double log_of_factor_products = 354.891356446692, log_of_single_factors = 709.782712893384;
+
 struct ScaledMatching {
   std::vector<Index> match;         // the row of each column
   std::vector<double> row, column;  // the logarithms of the factors; 0 for a row without nonzeros
   std::vector<Index> stranded;      // from maximum_matching
 
-  // Falls back to unit factors, and says so, if the product of two factors could leave the range of a double.
-  bool drop_extreme_scaling();
+  // Falls back to unit factors, and says so, if the logarithm of a factor is not below the bound in magnitude.
+  bool drop_extreme_scaling(double largest_log_factor = log_of_factor_products);
 };
 
 // The maximum-product matching of a square matrix by kuhn_munkres, completed to a permutation if the matrix is

@@ -2,8 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "analysis/pivot_ordering.hpp"
 #include "base/failure.hpp"
@@ -36,10 +38,16 @@ Matrix hollow_matrix(int type, const Graph& graph) {
   return {type, graph.n, entries};
 }
 
+// At any power of two whose entries stay normal doubles.
 TEST(Matching, ScaledEntriesAreAtMostOneAndEveryRowHasSuchAnEntry) {
-  for (const int type : {11, 13, -2, -4, 6}) {
-    SCOPED_TRACE(type);
-    const Matrix a = hollow_matrix(type, grid(6, 5));
+  std::vector<std::pair<int, int>> cases;  // type and power
+  for (const int type : {11, 13, -2, -4, 6})
+    for (const int k : {0, -1000, 1000}) cases.emplace_back(type, k);
+  for (const auto& [type, k] : cases) {
+    SCOPED_TRACE(std::to_string(type) + " at 2^" + std::to_string(k));
+    Matrix a = hollow_matrix(type, grid(6, 5));
+    for (double& value : a.a) value = std::ldexp(value, k);
+    ASSERT_TRUE(std::ranges::all_of(a.a, [](double value) { return value == 0 || std::isnormal(value); }));
     const Matching found = match(a, 1);
     const bool symmetric = stores_triangle(MatrixType{type});
     ASSERT_FALSE(permutation_defects(found.match_perm).any());

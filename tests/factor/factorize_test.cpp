@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "base/team.hpp"
 #include "factor/factored.hpp"
@@ -174,22 +176,112 @@ TEST(Factorize, APivotWhoseReciprocalOverflowsStillDivides) {
   }
 }
 
-// The last unknown stands alone with a zero pivot, which the threshold replaces.
+// The last unknown stands alone with a zero pivot, which the threshold replaces. Below Z = 1 the threshold is ε·Z, with
+// Z taken from the matrix that is factorized: the scaled one, where the analysis scales every entry by factor². With
+// ε = 0 the replacement of a zero, 1e-8 or 1e-13 at Z = 1, follows Z in the same way.
 TEST(Factorize, ThresholdFollowsTheLargestEntryOffTheDiagonal) {
   const struct {
     int type, exponent;
     Complex largest;
-    double replacement;
-  } cases[] = {{-2, 8, 4, 5e-9}, {-2, -8, 0.25, 5e-9}, {6, 6, {15, 20}, 2e-7}, {-4, 6, 0, 1e-6},
-               {-2, 0, 4, 1e-8}, {11, 6, 4, 1e-6},     {13, 0, 4, 1e-13}};
-  for (const auto& [type, exponent, largest, replacement] : cases) {
+    double replacement, factor = 0;  // 0: no scaling
+  } cases[] = {{-2, 8, 4, 5e-9},
+               {-2, -8, 0.25, 2.5e-9},
+               {6, 6, {15, 20}, 2e-7},
+               {-4, 6, 0, 1e-6},
+               {-2, 0, 4, 1e-8},
+               {11, 6, 4, 1e-6},
+               {13, 0, 4, 1e-13},
+               // below Z = 1
+               {-2, 8, 0x1p-1000, 0x1p-1000 * 1e-8},
+               {11, 6, 0.25, 2.5e-7},
+               {13, 6, {0.15, -0.2}, 2.5e-7},
+               {13, 6, 0x1p-1000, 0x1p-1000 * 1e-6},
+               {-2, 0, 0.25, 2.5e-9},
+               {11, 0, 0.25, 2.5e-14},
+               // scaled
+               {-4, 6, 4, 1e-6 / 16, 0.125},
+               {6, 8, 4, 5e-9, 1},
+               {6, 0, 0.25, 1e-8 / 16, 0.5},
+               {11, 6, 0.25, 1e-6, 0.5},
+               {13, 6, 4, 1e-6, 0.125}};
+  for (const auto& [type, exponent, largest, replacement, factor] : cases) {
+    SCOPED_TRACE(std::to_string(type) + ", Z " + std::to_string(std::abs(largest)) + ", factor " +
+                 std::to_string(factor));
     const Matrix matrix(type, 3, {{0, 0, 100}, {0, 1, largest}, {1, 1, 100}, {2, 2, 0}});
     Factored f(matrix, analyse_in_order(matrix));
+    if (factor != 0) f.analysis.row_scale = f.analysis.column_scale = std::vector<double>(3, factor);
     ASSERT_EQ(f.factorize({1, exponent}), 0);
     const Supernodes& supernodes = f.analysis.supernodes;
     const auto position = std::ranges::find(f.analysis.perm, 2) - f.analysis.perm.begin();
-    EXPECT_NEAR(f.values()[supernodes.xlnz[supernodes.snode[position]]].real() / replacement, 1, 1e-12) << type;
+    EXPECT_NEAR(f.values()[supernodes.xlnz[supernodes.snode[position]]].real() / replacement, 1, 1e-12);
     EXPECT_EQ(f.factor.counts.nperturbed, 1);
+  }
+}
+
+// The diagonal entries of some unknowns, times `factor`.
+Matrix with_diagonal_scaled(Matrix matrix, Index step, double factor) {
+  const Index width = matrix.complex() ? 2 : 1;
+  for (Index i = 0; i < matrix.n; i += step) {
+    for (Index k = matrix.ia[i] - 1; k < matrix.ia[i + 1] - 1; ++k) {
+      if (matrix.ja[k] == i + 1)
+        std::ranges::transform(std::span(&matrix.a[k * width], width), &matrix.a[k * width],
+                               [factor](double value) { return value * factor; });
+    }
+  }
+  return matrix;
+}
+
+// A power of two changes no rounding, so 2^k·A is factorized as A is: the same pivots perturbed, and the same x. Two
+// matrices: a grid of −1 and ±6, whose Z is 1, and a random one, with every fifth diagonal entry zero so that some
+// pivots are perturbed, taken from 2^−1 on so that its Z is below 1 throughout. Its perturbed pivots have to stay
+// normal doubles, at ε·2^k relative to the entries; the grid's entries go down to the smallest normal doubles, which
+// the matching's factors have to bring back to 1.
+TEST(Factorize, APowerOfTwoChangesNeitherThePivotsNorTheAnswer) {
+  const Settings matched = {{11, 1}, {13, 1}}, unmatched = {{11, 0}, {13, 0}};
+  const struct {
+    int type;
+    Settings settings;
+  } cases[] = {{-2, {}},
+               {-2, {{21, 0}}},
+               {-2, matched},
+               {-2, {{10, 0}}},
+               {-4, {}},
+               {-4, unmatched},
+               {6, {}},
+               {6, unmatched},
+               {11, {}},
+               {11, unmatched},
+               {11, {{10, 0}, {11, 0}, {13, 0}}},
+               {13, {}},
+               {13, unmatched}};
+  for (const auto& c : cases) {
+    const Graph plane = grid(12, 12);
+    const Matrix alternating =
+        with_diagonal_scaled(stencil(c.type, plane, 6), 2, is_indefinite(MatrixType{c.type}) ? -1 : 1);
+    const struct {
+      Matrix matrix;
+      std::vector<int> scales;  // the first is the reference
+    } fixtures[] = {{alternating, {0, -60, -515, -1019}},
+                    {with_diagonal_scaled(random_matrix(c.type, plane), 5, 0), {-1, -30, -200, -600, -900}}};
+    for (const auto& [matrix, scales] : fixtures) {
+      const auto solve = [&](int k) {
+        Matrix scaled = matrix;
+        for (double& value : scaled.a) value = std::ldexp(value, k);
+        EXPECT_TRUE(std::ranges::all_of(scaled.a, [](double v) { return v == 0 || std::isnormal(v); }));
+        Solver solver(std::move(scaled), c.settings);
+        solver.set_rhs(Values(matrix.n, std::ldexp(1.0, k)));
+        EXPECT_EQ(solver.run(13), 0);
+        return std::pair(solver.iparam(14), solver.solution());
+      };
+      const auto [perturbed, x] = solve(scales.front());
+      for (const int k : scales) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + ", " + std::to_string(c.settings.size()) + " settings, 2^" +
+                     std::to_string(k));
+        const auto [scaled_perturbed, scaled_x] = solve(k);
+        EXPECT_EQ(scaled_perturbed, perturbed);
+        EXPECT_LT(distance(scaled_x, x) / distance(x, Values(matrix.n)), 1e-12);
+      }
+    }
   }
 }
 

@@ -173,5 +173,28 @@ TEST(Assignment, ExtremeFactorsAreDroppedAndTheMatchingKept) {
   EXPECT_THAT(found.column, Each(0));
 }
 
+// Factors that are applied one at a time may be as large as a double, so the smallest normal entries are scaled to 1.
+// Entries of 1e-300 on the diagonal under one of 1e300 need factors of 1e450, and are left unscaled.
+TEST(Assignment, SingleFactorsReachTheSmallestNormalEntries) {
+  const double smallest = std::numeric_limits<double>::min();
+  const struct {
+    Dense a;
+    bool dropped;
+  } cases[] = {{{{0, 1e-200}, {1, 0}}, false},
+               {{{0, smallest}, {smallest, 0}}, false},
+               {{{smallest, 0}, {0, 1}}, false},
+               {{{1e-300, 1e300}, {0, 1e-300}}, true}};
+  for (const auto& [a, dropped] : cases) {
+    ScaledMatching found = *mps_tessolv(compress(a).view(), false);
+    EXPECT_EQ(found.drop_extreme_scaling(log_of_single_factors), dropped);
+    if (dropped) {
+      EXPECT_THAT(found.row, Each(0));
+      EXPECT_THAT(found.column, Each(0));
+    } else {
+      expect_best_and_scaled(a, found, best_product(a));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessolv
