@@ -61,6 +61,23 @@ TEST_F(Spai, SpaindiagKeepsBothSignsAndCutsItsBandAtTheEdge) {
   EXPECT_FALSE(set_up(*adopt(precon_spaindiag_create_param(-1)), *A));
 }
 
+// Each column is solved at unit size, so that 2ᵏ·A has 2⁻ᵏ times the inverse of A, bit for bit, at any k that keeps
+// the entries normal.
+TEST_F(Spai, APowerOfTwoInAChangesNoDigitOfTheInverse) {
+  const SmatPtr A = sparse(laplacian(8, 8));
+  const std::pair<const char*, PreconPtr (*)(smat&)> classes[] = {
+      {"SPAIONE", [](smat& M) { return ready(precon_spaione_create(), M); }},
+      {"SPAIONE by QR", spaione_by_qr},
+      {"SPAINDIAG", [](smat& M) { return ready(precon_spaindiag_create(), M); }}};
+  for (const auto& [name, made_on] : classes) {
+    const Dense inverse = to_dense(explicit_inverse(made_on(*A)));
+    for (const int k : {-1000, -700, -60, 1, 60, 515, 1000}) {
+      EXPECT_TRUE(to_dense(explicit_inverse(made_on(*power_of_two_times(k, *A)))) == power_of_two_times(-k, inverse))
+          << name << " at 2^" << k;
+    }
+  }
+}
+
 struct Options {
   bitvec* block_flags = nullptr;
   perm* row_lo = nullptr;

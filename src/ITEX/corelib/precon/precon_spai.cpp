@@ -1,4 +1,6 @@
 // SPAIONE and SPAINDIAG: column j of the inverse is the m that minimises ‖A·m − eⱼ‖ on a fixed pattern.
+#include <optional>
+
 #include "ITEX/corelib/matrix/general_form.hpp"
 #include "ITEX/corelib/matrix/smat_algebra.hpp"
 #include "ITEX/corelib/matrix/smat_check.hpp"
@@ -15,8 +17,8 @@ constexpr char spaione_source[] = "src/ITEX/corelib/precon_spaione";
 constexpr char spaindiag_source[] = "src/ITEX/corelib/precon_spaindiag";
 
 constexpr double lsqr_tolerance = 1e-3;
+// Of the largest coefficient of the column, so that the units of A do not decide what the band keeps.
 constexpr double negligible_in_band = 1e-16;
-constexpr double nothing_negligible = -1;
 
 struct Times {
   double build = 0, solve = 0;
@@ -30,9 +32,10 @@ struct ExplicitInverse : SmatObject {
     return accepts_real_only(self, A) ? transposed(*GeneralForm(A)) : nullptr;
   }
 
-  // pattern_of(j, J) appends the pattern of column j. Without `lsqr`, the problems are solved by QR.
+  // pattern_of(j, J) appends the pattern of column j. Without `lsqr`, the problems are solved by QR. With
+  // `negligible`, a coefficient is kept only if its magnitude exceeds that times the largest of its column.
   template <class PatternOf>
-  Times build(const smat& columns, PatternOf&& pattern_of, Lsqr* lsqr, double negligible) {
+  Times build(const smat& columns, PatternOf&& pattern_of, Lsqr* lsqr, std::optional<double> negligible) {
     SmatBuilder<double> result({columns.m, columns.m}, columns.nnz);
     LocalProblem problem(columns);
     std::vector<Index> J;
@@ -49,8 +52,9 @@ struct ExplicitInverse : SmatObject {
         problem.extract(J);
       });
       timed(times.solve, [&] { lsqr ? problem.solve_by_lsqr(*lsqr, x) : problem.solve_by_qr(dense, x); });
+      const double least = negligible ? *negligible * max_magnitude(x) : -INFINITY;
       for (std::size_t k = 0; k < J.size(); ++k) {
-        if (std::abs(x[k]) > negligible) result.add(J[k], x[k]);
+        if (std::abs(x[k]) > least) result.add(J[k], x[k]);
       }
     }
     const SmatPtr by_columns = result.finish_quietly();
@@ -81,7 +85,7 @@ struct Spaione : ExplicitInverse {
     const auto own_pattern = [&](Index j, std::vector<Index>& J) {
       J.assign(columns->ja + columns->ia[j], columns->ja + columns->ia[j + 1]);
     };
-    const Times times = build(*columns, own_pattern, solver == Solver::lsqr ? &lsqr : nullptr, nothing_negligible);
+    const Times times = build(*columns, own_pattern, solver == Solver::lsqr ? &lsqr : nullptr, std::nullopt);
     log_status("matrix building and condensation time: %e secs.", times.build);
     log_status("least sqares solution time:            %e secs.", times.solve);
     log_status("SPAIONE took %f secs.", watch.seconds());
