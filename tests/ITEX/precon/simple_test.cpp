@@ -98,5 +98,25 @@ TEST_F(SaddlePoint, AugblockTakesAMatrixThatIsAllHessianOrAllConstraints) {
   EXPECT_EQ(applied(*ready(precon_augblock_create(), *zero), {1, 2}), (Values{1, 2}));
 }
 
+// Its inner solve works at unit size. The augmented block of a saddle point is not homogeneous in A, so only b is
+// scaled there.
+TEST_F(SaddlePoint, APowerOfTwoChangesNoDigitOfAugblock) {
+  const SmatPtr hessian = sparse(laplacian(8, 8), SMAT_SYMMETRIC), saddle = saddle_point();
+  struct Case {
+    smat* A;
+    int of_A, of_b;
+  };
+  for (const Case& c : {Case{hessian.get(), -60, 0}, Case{hessian.get(), 60, -60}, Case{hessian.get(), -700, 0},
+                        Case{hessian.get(), 0, 600}, Case{hessian.get(), 0, -600}, Case{saddle.get(), 0, 600},
+                        Case{saddle.get(), 0, -600}}) {
+    const Values b = random_values(c.A->m, false);
+    const Values x = applied(*ready(precon_augblock_create(), *c.A), b);
+    const SmatPtr A = power_of_two_times(c.of_A, *c.A);
+    EXPECT_TRUE(applied(*ready(precon_augblock_create(), *A), power_of_two_times(c.of_b, b)) ==
+                power_of_two_times(c.of_b - c.of_A, x))
+        << c.A->m << " at 2^" << c.of_A << " and 2^" << c.of_b;
+  }
+}
+
 }  // namespace
 }  // namespace tessolv::test
