@@ -351,6 +351,18 @@ TEST_F(Krylov, LanczosMethodsSolveIndefiniteSystemsAtAnyScale) {
               HasSubstr(" MINRES: A does not define a symmetric matrix."));
 }
 
+TEST_F(Krylov, MinresTellsAnUnsymmetricPreconditionerInAnyUnits) {
+  std::vector<Triplet> skewed = laplacian(5).triplets();
+  skewed.push_back({0, 1, -0.5});
+  for (const double unit : {1.0, 0x1p-60, 0x1p60}) {
+    Trial t(laplacian(5));
+    t.M = inverse_of(Matrix(11, 25, skewed));
+    scale(unit, doubles(*t.b));
+    EXPECT_THAT(log_of([&] { short_entry<solve_minres>(t, {}); }), HasSubstr("M does not define a symmetric matrix"))
+        << unit;
+  }
+}
+
 TEST_F(Krylov, TheObjectRunsAMethodByName) {
   using SolverPtr = Owned<solver, ReleaseWith<solver_free>>;
   SolverPtr object;

@@ -296,14 +296,14 @@ class Minres : LanczosMethod {
   }
 
  private:
-  // (Op·u)·(Op·u) = u·(Op·Op·u), to a third of the digits.
+  // (Op·u)·(Op·u) = u·(Op·Op·u), to a third of the digits of the first, whatever the units of Op and u.
   template <class Operator>
   bool looks_symmetric(Operator op, std::span<const double> u) const {
     std::vector<double> once = eq_.zeros(), twice = eq_.zeros();
     (eq_.*op)(u, once);
     (eq_.*op)(once, twice);
     const double s = dot(once, once), t = dot(u, twice);
-    return !(std::abs(s - t) > (s + eps) * std::pow(eps, 0.33333));
+    return !(std::abs(s - t) > s * std::pow(eps, 0.33333));
   }
 
   // With x unchanged, ill_conditioned if the tridiagonal matrix is singular and not_finite if x would not be finite.
