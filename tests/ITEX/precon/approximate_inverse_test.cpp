@@ -78,6 +78,17 @@ TEST_F(Spai, APowerOfTwoInAChangesNoDigitOfTheInverse) {
   }
 }
 
+TEST_F(Spai, AMatrixWithAnEntryThatIsNotFiniteIsRefused) {
+  Dense rows = laplacian(4, 4);
+  rows[5][6] = NAN;
+  const SmatPtr A = sparse(rows);
+  for (precon_t* made : {precon_spaione_create(), precon_spaindiag_create()}) {
+    EXPECT_THAT(log_of([&] { EXPECT_EQ(precon_setup(adopt(made).get(), A.get()), 0); }), HasSubstr("not finite"));
+  }
+  EXPECT_THAT(log_of([&] { EXPECT_EQ(precon_spaione_setup_dense(adopt(precon_spaione_create()).get(), A.get()), 0); }),
+              HasSubstr("not finite"));
+}
+
 struct Options {
   bitvec* block_flags = nullptr;
   perm* row_lo = nullptr;

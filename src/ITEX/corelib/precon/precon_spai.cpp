@@ -8,6 +8,7 @@
 #include "ITEX/corelib/precon/local_problem.hpp"
 #include "ITEX/corelib/precon/precon_class.hpp"
 #include "ITEX/corelib/precon/record_objects.hpp"
+#include "sparse/assignment.hpp"
 #include "tessolv/itex/approximate_inverse.h"
 
 namespace tessolv::itex {
@@ -25,11 +26,14 @@ struct Times {
 };
 
 struct ExplicitInverse : SmatObject {
-  // The transpose of the full A, whose rows are the columns to be combined; null if A is refused.
+  // The transpose of the full A, whose rows are the columns to be combined; null if A is refused. So is an entry that
+  // is not finite: the columns that it reaches would be left out, and M would hide it from the residuals.
   SmatPtr start(const precon_t& self, const smat& A) {
     TESSOLV_REQUIRE(spaione_source, A.m == A.n);
     discard();
-    return accepts_real_only(self, A) ? transposed(*GeneralForm(A)) : nullptr;
+    if (!accepts_real_only(self, A)) return nullptr;
+    if (!all_finite(view(A))) return log_error("%s: A has an entry that is not finite.", self.name), nullptr;
+    return transposed(*GeneralForm(A));
   }
 
   // pattern_of(j, J) appends the pattern of column j. Without `lsqr`, the problems are solved by QR. With
