@@ -8,6 +8,7 @@ namespace {
 
 using namespace itex;
 using testing::HasSubstr;
+using testing::Not;
 using Simple = Quiet;
 using SaddlePoint = Quiet;
 
@@ -116,6 +117,8 @@ TEST_F(SaddlePoint, APowerOfTwoChangesNoDigitOfAugblock) {
                 power_of_two_times(c.of_b - c.of_A, x))
         << c.A->m << " at 2^" << c.of_A << " and 2^" << c.of_b;
   }
+  const SmatPtr small = power_of_two_times(-60, *saddle);
+  EXPECT_THAT(log_of([&] { set_up(*adopt(precon_augblock_create()), *small); }), Not(HasSubstr("is ZERO")));
 }
 
 }  // namespace

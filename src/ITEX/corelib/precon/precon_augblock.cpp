@@ -21,10 +21,10 @@ void log_between(const char* frame, const char* text) {
   for (const char* line : {frame, text, frame}) log_status("%s", line);
 }
 
+// A block is called zero only if it is: any other bound would depend on the units of A.
 double reported_norm(const smat& block, const char* name) {
-  constexpr double negligible = 1e-16;
   const double norm = one_norm(block);
-  if (norm < negligible) return log_error("Norm of %s is ZERO!!", name), 1;
+  if (norm == 0) return log_error("Norm of %s is ZERO!!", name), 1;
   return norm;
 }
 
