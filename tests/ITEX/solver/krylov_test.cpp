@@ -351,15 +351,20 @@ TEST_F(Krylov, LanczosMethodsSolveIndefiniteSystemsAtAnyScale) {
               HasSubstr(" MINRES: A does not define a symmetric matrix."));
 }
 
+// An approximate inverse by columns is not symmetric. It is exact in powers of two, which give M its units.
 TEST_F(Krylov, MinresTellsAnUnsymmetricPreconditionerInAnyUnits) {
-  std::vector<Triplet> skewed = laplacian(5).triplets();
-  skewed.push_back({0, 1, -0.5});
-  for (const double unit : {1.0, 0x1p-60, 0x1p60}) {
+  struct Units {
+    double of_b, of_M;
+  };
+  for (const Units units : {Units{1, 1}, Units{0x1p-60, 1}, Units{0x1p60, 1}, Units{1, 0x1p-600}, Units{1, 0x1p600}}) {
+    const SmatPtr inverted = to_smat(stencil(11, grid(5, 5), 4));
+    scale(1 / units.of_M, values(*inverted));
     Trial t(laplacian(5));
-    t.M = inverse_of(Matrix(11, 25, skewed));
-    scale(unit, doubles(*t.b));
+    t.M = adopt(precon_spaione_create());
+    ASSERT_TRUE(set_up(*t.M, *inverted));
+    scale(units.of_b, doubles(*t.b));
     EXPECT_THAT(log_of([&] { short_entry<solve_minres>(t, {}); }), HasSubstr("M does not define a symmetric matrix"))
-        << unit;
+        << units.of_b << " " << units.of_M;
   }
 }
 

@@ -296,13 +296,18 @@ class Minres : LanczosMethod {
   }
 
  private:
-  // (Op·u)·(Op·u) = u·(Op·Op·u), to a third of the digits of the first, whatever the units of Op and u.
+  // (Op·u)·(Op·u) = u·(Op·Op·u), to a third of the digits of the first. u and Op·u are divided by powers of two to unit
+  // size, so that in any units the squares neither overflow nor vanish; where they did not, that changes no digit.
   template <class Operator>
   bool looks_symmetric(Operator op, std::span<const double> u) const {
-    std::vector<double> once = eq_.zeros(), twice = eq_.zeros();
-    (eq_.*op)(u, once);
+    std::vector<double> unit{u.begin(), u.end()}, once = eq_.zeros(), twice = eq_.zeros();
+    shift_exponents(unit, -exponent_of_largest(unit));
+    (eq_.*op)(unit, once);
+    const int of_once = exponent_of_largest(once);
+    shift_exponents(once, -of_once);
     (eq_.*op)(once, twice);
-    const double s = dot(once, once), t = dot(u, twice);
+    shift_exponents(twice, -of_once);
+    const double s = dot(once, once), t = dot(unit, twice);
     return !(std::abs(s - t) > s * std::pow(eps, 0.33333));
   }
 
