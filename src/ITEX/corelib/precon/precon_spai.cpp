@@ -1,6 +1,4 @@
 // SPAIONE and SPAINDIAG: column j of the inverse is the m that minimises ‖A·m − eⱼ‖ on a fixed pattern.
-#include <optional>
-
 #include "ITEX/corelib/matrix/general_form.hpp"
 #include "ITEX/corelib/matrix/smat_algebra.hpp"
 #include "ITEX/corelib/matrix/smat_check.hpp"
@@ -18,8 +16,8 @@ constexpr char spaione_source[] = "src/ITEX/corelib/precon_spaione";
 constexpr char spaindiag_source[] = "src/ITEX/corelib/precon_spaindiag";
 
 constexpr double lsqr_tolerance = 1e-3;
-// Of the largest coefficient of the column, so that the units of A do not decide what the band keeps.
 constexpr double negligible_in_band = 1e-16;
+constexpr double nothing_negligible = -1;
 
 struct Times {
   double build = 0, solve = 0;
@@ -36,10 +34,11 @@ struct ExplicitInverse : SmatObject {
     return transposed(*GeneralForm(A));
   }
 
-  // pattern_of(j, J) appends the pattern of column j. Without `lsqr`, the problems are solved by QR. With
-  // `negligible`, a coefficient is kept only if its magnitude exceeds that times the largest of its column.
+  // pattern_of(j, J) appends the pattern of column j. Without `lsqr`, the problems are solved by QR. A coefficient is
+  // kept if its magnitude exceeds `negligible` in the problem at unit size, whose largest entry lies in [1, 2): so the
+  // units of A do not decide what is kept, and A of that size keeps what it did.
   template <class PatternOf>
-  Times build(const smat& columns, PatternOf&& pattern_of, Lsqr* lsqr, std::optional<double> negligible) {
+  Times build(const smat& columns, PatternOf&& pattern_of, Lsqr* lsqr, double negligible) {
     SmatBuilder<double> result({columns.m, columns.m}, columns.nnz);
     LocalProblem problem(columns);
     std::vector<Index> J;
@@ -56,9 +55,9 @@ struct ExplicitInverse : SmatObject {
         problem.extract(J);
       });
       timed(times.solve, [&] { lsqr ? problem.solve_by_lsqr(*lsqr, x) : problem.solve_by_qr(dense, x); });
-      const double least = negligible ? *negligible * max_magnitude(x) : -INFINITY;
+      const int unit_size = exponent_of_largest(values(problem.matrix()));
       for (std::size_t k = 0; k < J.size(); ++k) {
-        if (std::abs(x[k]) > least) result.add(J[k], x[k]);
+        if (std::ldexp(std::abs(x[k]), unit_size) > negligible) result.add(J[k], x[k]);
       }
     }
     const SmatPtr by_columns = result.finish_quietly();
@@ -89,7 +88,7 @@ struct Spaione : ExplicitInverse {
     const auto own_pattern = [&](Index j, std::vector<Index>& J) {
       J.assign(columns->ja + columns->ia[j], columns->ja + columns->ia[j + 1]);
     };
-    const Times times = build(*columns, own_pattern, solver == Solver::lsqr ? &lsqr : nullptr, std::nullopt);
+    const Times times = build(*columns, own_pattern, solver == Solver::lsqr ? &lsqr : nullptr, nothing_negligible);
     log_status("matrix building and condensation time: %e secs.", times.build);
     log_status("least sqares solution time:            %e secs.", times.solve);
     log_status("SPAIONE took %f secs.", watch.seconds());
