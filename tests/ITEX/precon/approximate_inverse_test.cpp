@@ -78,6 +78,18 @@ TEST_F(Spai, APowerOfTwoInAChangesNoDigitOfTheInverse) {
   }
 }
 
+// Where the largest entry of A lies in [1, 2), the band drops coefficients below 1e-16, which are rounding.
+TEST_F(Spai, SpaindiagDropsCoefficientsAtTheLevelOfRounding) {
+  for (const int k : {-2, 0, 60}) {
+    const SmatPtr A = power_of_two_times(k, *saddle_point(11));
+    const PreconPtr M = ready(precon_spaindiag_create(), *A);
+    const smat& inverse = explicit_inverse(M);
+    for_each_stored(inverse, [&](Index i, Index j, Index entry) {
+      EXPECT_GT(std::ldexp(std::abs(inverse.a[entry]), k + 2), 1e-16) << i << ", " << j << " at 2^" << k;
+    });
+  }
+}
+
 TEST_F(Spai, AMatrixWithAnEntryThatIsNotFiniteIsRefused) {
   Dense rows = laplacian(4, 4);
   rows[5][6] = NAN;
