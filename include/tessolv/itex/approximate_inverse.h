@@ -8,7 +8,8 @@
 TESSOLV_BEGIN_C
 
 /* SPAIONE and SPAINDIAG minimise |A M - I| column by column on a fixed pattern. The object's M is that `smat`.
- * Symmetric storage stands for the full matrix.
+ * Symmetric storage stands for the full matrix. 2^k A gives 2^-k M, to the bit, while the entries of both are normal
+ * numbers; the set-up fails on an entry of A that is not finite.
  *
  * SPAIONE has the pattern of A. Its registered set-up takes a few steps of LSQR; the other solves each column by QR. */
 TESSOLV_DATA extern const precon_t spaione_class;

@@ -61,6 +61,46 @@ TEST_F(Spai, SpaindiagKeepsBothSignsAndCutsItsBandAtTheEdge) {
   EXPECT_FALSE(set_up(*adopt(precon_spaindiag_create_param(-1)), *A));
 }
 
+// Each column is solved at unit size, so that 2ᵏ·A has 2⁻ᵏ times the inverse of A, bit for bit, at any k that keeps
+// the entries normal.
+TEST_F(Spai, APowerOfTwoInAChangesNoDigitOfTheInverse) {
+  const SmatPtr A = sparse(laplacian(8, 8));
+  const std::pair<const char*, PreconPtr (*)(smat&)> classes[] = {
+      {"SPAIONE", [](smat& M) { return ready(precon_spaione_create(), M); }},
+      {"SPAIONE by QR", spaione_by_qr},
+      {"SPAINDIAG", [](smat& M) { return ready(precon_spaindiag_create(), M); }}};
+  for (const auto& [name, made_on] : classes) {
+    const Dense inverse = to_dense(explicit_inverse(made_on(*A)));
+    for (const int k : {-1000, -700, -60, 1, 60, 515, 1000}) {
+      EXPECT_TRUE(to_dense(explicit_inverse(made_on(*power_of_two_times(k, *A)))) == power_of_two_times(-k, inverse))
+          << name << " at 2^" << k;
+    }
+  }
+}
+
+// Where the largest entry of A lies in [1, 2), the band drops coefficients below 1e-16, which are rounding.
+TEST_F(Spai, SpaindiagDropsCoefficientsAtTheLevelOfRounding) {
+  for (const int k : {-2, 0, 60}) {
+    const SmatPtr A = power_of_two_times(k, *saddle_point(11));
+    const PreconPtr M = ready(precon_spaindiag_create(), *A);
+    const smat& inverse = explicit_inverse(M);
+    for_each_stored(inverse, [&](Index i, Index j, Index entry) {
+      EXPECT_GT(std::ldexp(std::abs(inverse.a[entry]), k + 2), 1e-16) << i << ", " << j << " at 2^" << k;
+    });
+  }
+}
+
+TEST_F(Spai, AMatrixWithAnEntryThatIsNotFiniteIsRefused) {
+  Dense rows = laplacian(4, 4);
+  rows[5][6] = NAN;
+  const SmatPtr A = sparse(rows);
+  for (precon_t* made : {precon_spaione_create(), precon_spaindiag_create()}) {
+    EXPECT_THAT(log_of([&] { EXPECT_EQ(precon_setup(adopt(made).get(), A.get()), 0); }), HasSubstr("not finite"));
+  }
+  EXPECT_THAT(log_of([&] { EXPECT_EQ(precon_spaione_setup_dense(adopt(precon_spaione_create()).get(), A.get()), 0); }),
+              HasSubstr("not finite"));
+}
+
 struct Options {
   bitvec* block_flags = nullptr;
   perm* row_lo = nullptr;

@@ -24,6 +24,21 @@ inline itex::SmatPtr saddle_point(int type = -2) {
   return to_smat(Matrix(type, saddle_order, entries));
 }
 
+// 2ᵏ times a matrix or values: exact while the entries stay normal numbers.
+inline Values power_of_two_times(int k, Values v) {
+  for (Complex& x : v) x *= std::ldexp(1.0, k);
+  return v;
+}
+inline Dense power_of_two_times(int k, Dense rows) {
+  for (Values& row : rows) row = power_of_two_times(k, std::move(row));
+  return rows;
+}
+inline itex::SmatPtr power_of_two_times(int k, const smat& A) {
+  itex::SmatPtr scaled = itex::copy_of(A);
+  itex::shift_exponents(itex::values(*scaled), k);
+  return scaled;
+}
+
 // Sets the class up on A, which must succeed. A must outlive the result.
 inline itex::PreconPtr ready(precon_t* made, smat& A) {
   itex::PreconPtr M = itex::adopt(made);

@@ -8,6 +8,7 @@ namespace {
 
 using namespace itex;
 using testing::HasSubstr;
+using testing::Not;
 using Simple = Quiet;
 using SaddlePoint = Quiet;
 
@@ -96,6 +97,28 @@ TEST_F(SaddlePoint, AugblockTakesAMatrixThatIsAllHessianOrAllConstraints) {
   const SmatPtr hessian = sparse(laplacian(3, 3), SMAT_SYMMETRIC), zero = to_smat(Matrix::dense(-2, {{0, 0}, {0, 0}}));
   EXPECT_LT(defect(*ready(precon_augblock_create(), *hessian), *hessian, random_values(9, false)), 1e-5);
   EXPECT_EQ(applied(*ready(precon_augblock_create(), *zero), {1, 2}), (Values{1, 2}));
+}
+
+// Its inner solve works at unit size. The augmented block of a saddle point is not homogeneous in A, so only b is
+// scaled there.
+TEST_F(SaddlePoint, APowerOfTwoChangesNoDigitOfAugblock) {
+  const SmatPtr hessian = sparse(laplacian(8, 8), SMAT_SYMMETRIC), saddle = saddle_point();
+  struct Case {
+    smat* A;
+    int of_A, of_b;
+  };
+  for (const Case& c : {Case{hessian.get(), -60, 0}, Case{hessian.get(), 60, -60}, Case{hessian.get(), -700, 0},
+                        Case{hessian.get(), 0, 600}, Case{hessian.get(), 0, -600}, Case{saddle.get(), 0, 600},
+                        Case{saddle.get(), 0, -600}}) {
+    const Values b = random_values(c.A->m, false);
+    const Values x = applied(*ready(precon_augblock_create(), *c.A), b);
+    const SmatPtr A = power_of_two_times(c.of_A, *c.A);
+    EXPECT_TRUE(applied(*ready(precon_augblock_create(), *A), power_of_two_times(c.of_b, b)) ==
+                power_of_two_times(c.of_b - c.of_A, x))
+        << c.A->m << " at 2^" << c.of_A << " and 2^" << c.of_b;
+  }
+  const SmatPtr small = power_of_two_times(-60, *saddle);
+  EXPECT_THAT(log_of([&] { set_up(*adopt(precon_augblock_create()), *small); }), Not(HasSubstr("is ZERO")));
 }
 
 }  // namespace

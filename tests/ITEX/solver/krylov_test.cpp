@@ -407,18 +407,6 @@ TEST_F(Krylov, LanczosMethodsStopAlikeInAnyUnits) {
   }
 }
 
-// That is (Op·u)·(Op·u) = u·(Op·Op·u) to a third of the digits, whatever the size of u.
-TEST_F(Krylov, MinresJudgesTheSymmetryOfMInAnyUnits) {
-  for (const int exponent : {-60, 0, 60}) {
-    Trial t = in_units(laplacian(8), {}, 0, exponent);
-    t.M = inverse_of(random_matrix(11, grid(8, 8)));
-    EXPECT_THAT(log_of([&] { short_entry<solve_minres>(t, {.epsilon = 1e-10}); }),
-                HasSubstr(" MINRES: M does not define a symmetric matrix."))
-        << exponent;
-    EXPECT_EQ(t.report.iterations, 0);
-  }
-}
-
 // M⁻¹ maps b, or the small vectors among which b is, to 0, or turns the NaN of a row of A into finite values. The
 // methods that see b − A·x through M⁻¹ break down then: they claim no convergence that b − A·x does not show.
 TEST_F(Krylov, AResidualThatThePreconditionerLosesIsNoConvergence) {
@@ -443,6 +431,23 @@ TEST_F(Krylov, AResidualThatThePreconditionerLosesIsNoConvergence) {
       }
       EXPECT_TRUE(all_finite(*t.x));
     }
+  }
+}
+
+// An approximate inverse by columns is not symmetric. It is exact in powers of two, which give M its units.
+TEST_F(Krylov, MinresTellsAnUnsymmetricPreconditionerInAnyUnits) {
+  struct Units {
+    double of_b, of_M;
+  };
+  for (const Units units : {Units{1, 1}, Units{0x1p-60, 1}, Units{0x1p60, 1}, Units{1, 0x1p-600}, Units{1, 0x1p600}}) {
+    const SmatPtr inverted = to_smat(stencil(11, grid(5, 5), 4));
+    scale(1 / units.of_M, values(*inverted));
+    Trial t(laplacian(5));
+    t.M = adopt(precon_spaione_create());
+    ASSERT_TRUE(set_up(*t.M, *inverted));
+    scale(units.of_b, doubles(*t.b));
+    EXPECT_THAT(log_of([&] { short_entry<solve_minres>(t, {}); }), HasSubstr("M does not define a symmetric matrix"))
+        << units.of_b << " " << units.of_M;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "ITEX/corelib/matrix/spans.hpp"
 
 #include <array>
+#include <cmath>
 #include <limits>
 
 namespace tessolv::itex {
@@ -44,6 +45,15 @@ double norm(std::span<const double> x) {
 
 double norm(std::span<const Complex> x) {
   return norm(std::span(reinterpret_cast<const double*>(x.data()), 2 * x.size()));
+}
+
+int exponent_of_largest(std::span<const double> x) {
+  const double largest = max_magnitude(x);
+  return largest > 0 && std::isfinite(largest) ? std::ilogb(largest) : 0;
+}
+
+void shift_exponents(std::span<double> x, int e) {
+  for (double& value : x) value = std::ldexp(value, e);
 }
 
 Complex principal_sqrt(Complex z) {

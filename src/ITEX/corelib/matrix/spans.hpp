@@ -103,6 +103,12 @@ void gather(std::span<const Index> p, const X& x, Y&& y) {
   for (std::size_t i = 0; i < p.size(); ++i) y[i] = x[p[i]];
 }
 
+// The binary exponent e of max |xᵢ|, which 2⁻ᵉ brings into [1, 2); 0 if x is zero, or its largest is not finite.
+int exponent_of_largest(std::span<const double> x);
+
+// x := 2ᵉ·x, exact unless an entry leaves the normal numbers.
+void shift_exponents(std::span<double> x, int e);
+
 // The principal square root. On the negative real axis it is +i·√|z|, whatever the sign of the zero.
 Complex principal_sqrt(Complex z);
 

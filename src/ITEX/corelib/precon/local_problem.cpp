@@ -51,17 +51,35 @@ void LocalProblem::aim_at_cancelling(Index row) {
   }
 }
 
+LocalProblem::Exponents LocalProblem::scale_to_unity() {
+  const Exponents exponents{exponent_of_largest(a_), exponent_of_largest(rhs())};
+  scaled_a_.assign(a_.begin(), a_.end());
+  scaled_rhs_.assign(rhs().begin(), rhs().end());
+  shift_exponents(scaled_a_, -exponents.B);
+  shift_exponents(scaled_rhs_, -exponents.b);
+  return exponents;
+}
+
+void LocalProblem::solve_by_lsqr(Lsqr& lsqr, std::span<double> x) {
+  const Exponents exponents = scale_to_unity();
+  const auto scaled = borrow_smat({B_->m, B_->n}, ia_.data(), ja_.data(), scaled_a_.data());
+  lsqr.solve(*scaled, true, x, scaled_rhs_);
+  shift_exponents(x, exponents.b - exponents.B);
+}
+
 void LocalProblem::solve_by_qr(std::vector<double>& dense, std::span<double> x) {
   constexpr Offset lapack_block = 32;  // with this much room for each unknown, LAPACK works on blocks
   const Index equations = B_->n, unknowns = B_->m;
+  const Exponents exponents = scale_to_unity();
   dense.assign(array_length(Offset{equations} * unknowns), 0.0);
-  for_each_stored(*B_, [&](Index i, Index j, Index k) { dense[Offset{i} * equations + j] = a_[k]; });
-  solution_.assign(rhs().begin(), rhs().end());
+  for_each_stored(*B_, [&](Index i, Index j, Index k) { dense[Offset{i} * equations + j] = scaled_a_[k]; });
+  solution_.assign(scaled_rhs_.begin(), scaled_rhs_.end());
   solution_.resize(std::max(equations, unknowns));
   work_.resize(array_length((lapack_block + 1) * unknowns + 1));
 
   const int info = lapack::solve_least_squares(Op::plain, {dense.data(), equations, unknowns}, solution_, work_);
   std::copy_n(solution_.begin(), unknowns, x.begin());
+  shift_exponents(x, exponents.b - exponents.B);
   if (info != 0 || !std::ranges::all_of(x, is_finite<double>)) std::ranges::fill(x, 0.0);
 }
 

@@ -34,15 +34,25 @@ class LocalProblem {
   std::span<const double> rhs() const { return b_.values(); }
   smat& matrix() { return *B_; }
 
-  void solve_by_lsqr(Lsqr& lsqr, std::span<double> x) const { lsqr.solve(*B_, true, x, rhs()); }
+  // Both solve with B and b divided by powers of two to a largest magnitude in [1, 2), and scale x back: LSQR squares
+  // its norms, which would overflow or vanish far inside the range of the entries. So 2ᵏ·B and 2ʲ·b give 2ʲ⁻ᵏ·x, bit
+  // for bit.
+  void solve_by_lsqr(Lsqr& lsqr, std::span<double> x);
   // A problem whose rank is deficient gives x = 0. `dense` is the room for B.
   void solve_by_qr(std::vector<double>& dense, std::span<double> x);
 
  private:
+  // The power of two that B and b were divided by; x is to be multiplied by 2^(b − B).
+  struct Exponents {
+    int B, b;
+  };
+  Exponents scale_to_unity();
+
   SmatView<double> A_;
   SparseRow b_;  // its columns are K
   std::vector<Index> sorted_, ia_, ja_;
   std::vector<double> a_, solution_, work_;
+  std::vector<double> scaled_a_, scaled_rhs_;  // by scale_to_unity
   Wrapper<smat> B_;
 };
 

@@ -21,10 +21,10 @@ void log_between(const char* frame, const char* text) {
   for (const char* line : {frame, text, frame}) log_status("%s", line);
 }
 
+// A block is called zero only if it is: any other bound would depend on the units of A.
 double reported_norm(const smat& block, const char* name) {
-  constexpr double negligible = 1e-16;
   const double norm = one_norm(block);
-  if (norm < negligible) return log_error("Norm of %s is ZERO!!", name), 1;
+  if (norm == 0) return log_error("Norm of %s is ZERO!!", name), 1;
   return norm;
 }
 
@@ -49,10 +49,15 @@ PreconPtr inner_preconditioner() {
                                             drop_tol, pivot_floor));
 }
 
+// The inner solve works on a matrix and a right-hand side divided by powers of two to a largest magnitude in [1, 2):
+// its factorization has an absolute pivot floor and its PCG squares its norms, which would perturb pivots or lose the
+// residual far inside the range of the entries. So 2ʲ·b gives 2ʲ times the result, and without constraints 2ᵏ·A gives
+// 2⁻ᵏ times it, bit for bit.
 struct Augblock {
   Index n = 0;
   PermPtr order;
-  SmatPtr PA;  // the augmented block in that order
+  SmatPtr PA;        // the augmented block in that order, divided by 2^exponent
+  int exponent = 0;  // of its largest magnitude
   PreconPtr inner;
   VecPtr rhs, solution;  // of the inner solve
 
@@ -69,6 +74,8 @@ struct Augblock {
     order = new_perm(nf);
     order_nested_dissection(*Aug, *order);
     PA = permuted(*Aug, elements(*order));
+    exponent = exponent_of_largest(values(*PA));
+    shift_exponents(values(*PA), -exponent);
     inner = inner_preconditioner();
     if (!set_up(*inner, *PA)) return 0;
     rhs = make_vec(nf);
@@ -80,9 +87,12 @@ struct Augblock {
   void apply(vec& x, const vec& b) {
     TESSOLV_REQUIRE(source, solution && has_shape(b, n, false));
     scatter(elements(*order), b.v, rhs->v);
+    const int of_rhs = exponent_of_largest(values(*rhs));
+    shift_exponents(values(*rhs), -of_rhs);
     clear(*solution);
     log_between("", "Starting inner iteration process");
     pcg({*PA, *solution, *rhs, inner.get()}, inner_controls);
+    shift_exponents(values(*solution), of_rhs - exponent);
     gather(elements(*order), solution->v, x.v);
     copy_scaled(1 / weight, values(b).subspan(PA->m), values(x).subspan(PA->m));
     log_separator();

@@ -6,6 +6,7 @@
 #include "ITEX/corelib/precon/local_problem.hpp"
 #include "ITEX/corelib/precon/precon_class.hpp"
 #include "ITEX/corelib/precon/record_objects.hpp"
+#include "sparse/assignment.hpp"
 #include "tessolv/itex/approximate_inverse.h"
 
 namespace tessolv::itex {
@@ -23,14 +24,19 @@ struct Times {
 };
 
 struct ExplicitInverse : SmatObject {
-  // The transpose of the full A, whose rows are the columns to be combined; null if A is refused.
+  // The transpose of the full A, whose rows are the columns to be combined; null if A is refused. So is an entry that
+  // is not finite: the columns that it reaches would be left out, and M would hide it from the residuals.
   SmatPtr start(const precon_t& self, const smat& A) {
     TESSOLV_REQUIRE(spaione_source, A.m == A.n);
     discard();
-    return accepts_real_only(self, A) ? transposed(*GeneralForm(A)) : nullptr;
+    if (!accepts_real_only(self, A)) return nullptr;
+    if (!all_finite(view(A))) return log_error("%s: A has an entry that is not finite.", self.name), nullptr;
+    return transposed(*GeneralForm(A));
   }
 
-  // pattern_of(j, J) appends the pattern of column j. Without `lsqr`, the problems are solved by QR.
+  // pattern_of(j, J) appends the pattern of column j. Without `lsqr`, the problems are solved by QR. A coefficient is
+  // kept if its magnitude exceeds `negligible` in the problem at unit size, whose largest entry lies in [1, 2): so the
+  // units of A do not decide what is kept, and A of that size keeps what it did.
   template <class PatternOf>
   Times build(const smat& columns, PatternOf&& pattern_of, Lsqr* lsqr, double negligible) {
     SmatBuilder<double> result({columns.m, columns.m}, columns.nnz);
@@ -49,8 +55,9 @@ struct ExplicitInverse : SmatObject {
         problem.extract(J);
       });
       timed(times.solve, [&] { lsqr ? problem.solve_by_lsqr(*lsqr, x) : problem.solve_by_qr(dense, x); });
+      const int unit_size = exponent_of_largest(values(problem.matrix()));
       for (std::size_t k = 0; k < J.size(); ++k) {
-        if (std::abs(x[k]) > negligible) result.add(J[k], x[k]);
+        if (std::ldexp(std::abs(x[k]), unit_size) > negligible) result.add(J[k], x[k]);
       }
     }
     const SmatPtr by_columns = result.finish_quietly();

@@ -313,19 +313,19 @@ class Minres : LanczosMethod {
   }
 
  private:
-  // (Op·u)·(Op·u) = u·(Op·Op·u), to a third of the digits. Both sides are divided by ‖Op·u‖² for a u of norm 1, so
-  // that they are near 1 in any units.
+  // (Op·u)·(Op·u) = u·(Op·Op·u), to a third of the digits of the first. u and Op·u are divided by powers of two to unit
+  // size, so that in any units the squares neither overflow nor vanish; where they did not, that changes no digit.
   template <class Operator>
   bool looks_symmetric(Operator op, std::span<const double> u) const {
-    std::vector<double> unit = eq_.zeros(), once = eq_.zeros(), twice = eq_.zeros();
-    copy_scaled(1 / norm(u), u, unit);
+    std::vector<double> unit{u.begin(), u.end()}, once = eq_.zeros(), twice = eq_.zeros();
+    shift_exponents(unit, -exponent_of_largest(unit));
     (eq_.*op)(unit, once);
-    const double length = norm(once);
-    if (length == 0) return true;
-    scale(1 / length, once);
+    const int of_once = exponent_of_largest(once);
+    shift_exponents(once, -of_once);
     (eq_.*op)(once, twice);
-    const double s = dot(once, once), t = dot(unit, twice) / length;
-    return !(std::abs(s - t) > (s + eps) * std::pow(eps, 0.33333));
+    shift_exponents(twice, -of_once);
+    const double s = dot(once, once), t = dot(unit, twice);
+    return !(std::abs(s - t) > s * std::pow(eps, 0.33333));
   }
 
   // With x unchanged, ill_conditioned if the tridiagonal matrix is singular and not_finite if x would not be finite.
