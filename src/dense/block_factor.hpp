@@ -1,9 +1,9 @@
 // Factorizations of one dense diagonal block, in place. Pivots are recorded as dense/pivots.hpp describes, and the
 // counts are added to. The blocks are small, so these are plain loops: LAPACK would queue every thread at its lock.
 //
-// Where `eps` is taken, a pivot no larger than it is replaced by ±eps and counted. With eps = 0 only exact zeros are
-// replaced, by ±1e-8, or ±1e-13 in complete pivoting, times eps.size; and with eps < 0 nothing is. In single precision
-// any eps up to 5e-8 counts as 0.
+// Where `eps` is taken, a pivot no larger than eps.eps·eps.size is replaced by ±eps.eps·eps.size and counted. With
+// eps.eps = 0 only exact zeros are replaced, by ±1e-8, or ±1e-13 in complete pivoting, times eps.size; and with
+// eps.eps < 0 nothing is. In single precision any eps.eps up to 5e-8 counts as 0.
 #pragma once
 
 #include <span>

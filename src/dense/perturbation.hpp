@@ -13,8 +13,9 @@ namespace tessolv {
 // What replaces an exactly zero pivot when the caller sets no threshold, in a matrix whose entries are of size 1.
 inline constexpr double zero_replacement_symmetric = 1e-8, zero_replacement_unsymmetric = 1e-13;
 
-// A pivot no larger than eps is replaced by ±eps. With eps = 0 only exact zeros are replaced, by their replacement
-// times `size`, at most 1, which follows the entries of a matrix that is smaller than 1.
+// A pivot no larger than eps·size is replaced by ±eps·size: eps is relative to `size`, at most 1, which follows the
+// entries of a matrix that is smaller than 1. With eps = 0 only exact zeros are replaced, by their replacement times
+// size, and with eps < 0 nothing is. In single precision any eps up to 5e-8 counts as 0, whatever the size.
 struct PivotThreshold {
   double eps = 0, size = 1;
 
@@ -31,8 +32,8 @@ struct Perturbation {
     const bool zeros_only = std::is_same_v<T, float> ? eps <= single_floor : eps == 0;
     // A replacement that the type cannot hold as a normal number would lose its digits, or all of them.
     const double replacement = std::max(zero_replacement * given.size, double{std::numeric_limits<RealOf<T>>::min()});
-    threshold = static_cast<RealOf<T>>(zeros_only ? 0 : eps);
-    magnitude = static_cast<RealOf<T>>(zeros_only ? replacement : std::abs(eps));
+    threshold = static_cast<RealOf<T>>(zeros_only ? 0 : eps * given.size);
+    magnitude = static_cast<RealOf<T>>(zeros_only ? replacement : std::abs(eps) * given.size);
   }
 
   bool covers(RealOf<T> size) const { return size <= threshold; }

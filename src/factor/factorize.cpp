@@ -67,8 +67,9 @@ constexpr auto c_maxnorm_a_ = largest_off_diagonal<Complex>;
 
 // ε follows Z, the largest magnitude off the diagonal of the matrix that is factorized, so that a matrix and 2^k times
 // it perturb the same pivots, and by as much: below Z = 1 the threshold is ε·Z, and what replaces an exact zero when
-// ε = 0 is Z times its replacement at size 1. From Z = 1 on, the symmetric types divide ε by √Z, and the unsymmetric
-// types keep ε, as they do when the matching's scaling has brought their entries to at most 1.
+// ε = 0 is Z times its replacement at size 1. Whether single precision perturbs at all is decided on ε itself. From Z =
+// 1 on, the symmetric types divide ε by √Z, and the unsymmetric types keep ε, as they do when the matching's scaling
+// has brought their entries to at most 1.
 PivotThreshold pivot_threshold(const Problem& p) {
   const MatrixType type = p.factor.kind.type;
   const double eps = p.eps.eps;
@@ -77,7 +78,7 @@ PivotThreshold pivot_threshold(const Problem& p) {
   const double z = has_complex_values(type) ? c_maxnorm_a_(p.matrix.as<Complex>(), p.analysis)
                                             : maxnorm_a_(p.matrix.as<double>(), p.analysis);
   if (z == 0) return eps;
-  if (z < 1) return {eps * z, z};
+  if (z < 1) return {eps, z};
   return is_indefinite(type) ? eps / std::sqrt(z) : eps;
 }
 

@@ -38,7 +38,7 @@ struct MaximumMatching : Assignment {
 MaximumMatching maximum_matching(CsrView<double> weights, std::span<const double> column_duals = {});
 
 // Bounds on the logarithm of a factor: below the first, the product of two factors is a double; below the second, a
-// factor and its reciprocal are. The second serves where factors are applied one at a time, as r(i)·a(i, j)·c(j) is
+// factor is. The second serves where factors are applied one at a time, as r(i)·a(i, j)·c(j) is
 // formed as (a(i, j)·c(j))·r(i): its partial product is at most 1/r(i) in magnitude, so that factors are found for
 // entries down to the smallest normal double.
 inline constexpr double log_of_factor_products = 354.891356446692, log_of_single_factors = 709.782712893384;

@@ -285,6 +285,26 @@ TEST(Factorize, APowerOfTwoChangesNeitherThePivotsNorTheAnswer) {
   }
 }
 
+// In single precision a threshold up to about a float's rounding unit perturbs nothing. That is decided on ε, not on
+// ε times the size of the entries, or small units would switch the perturbation off.
+TEST(Factorize, SinglePrecisionPerturbsThePivotsOfAnyUnits) {
+  const auto solve = [](int k) {
+    Matrix a = Matrix::dense(-2, {{1, 1, 0}, {1, 1 + 1e-6, 0}, {0, 0, 1}});
+    for (double& value : a.a) value = std::ldexp(value, k);
+    Solver solver(std::move(a), {{29, 1}, {10, 4}, {8, 0}});
+    solver.set_rhs(Values(3, std::ldexp(1.0, k)));
+    EXPECT_EQ(solver.run(13), 0);
+    return std::pair(solver.iparam(14), solver.solution());
+  };
+  const auto [perturbed, x] = solve(0);
+  EXPECT_EQ(perturbed, 1);
+  for (const int k : {-10, -20, -40, -100}) {
+    const auto [scaled_perturbed, scaled_x] = solve(k);
+    EXPECT_EQ(scaled_perturbed, perturbed) << "2^" << k;
+    EXPECT_LT(distance(scaled_x, x) / distance(x, Values(3)), 1e-6) << "2^" << k;
+  }
+}
+
 TEST(Factorize, ANaNAnywhereIsAFailure) {
   for (const Variant variant : all_variants) {
     Factored f(needing_pivots(variant, grid(3, 3, 1, 2)), variant);

@@ -230,10 +230,8 @@ TEST_F(Krylov, AnIterateThatIsNotFiniteIsNeverTaken) {
       if (row.keeps_best) {
         EXPECT_TRUE(all_finite(*t.best));
       }
-      // The Lanczos methods divide by ‖x‖.
-      const bool lanczos = row.name == std::string("SYMMLQ") || row.name == std::string("MINRES");
       if (t.report.rel_residual < 1e-10) {
-        EXPECT_LT(t.residual(*t.x), 1e-8 * norm(lanczos ? *t.x : *t.b)) << t.report.rel_residual;
+        EXPECT_LT(t.residual(*t.x), 1e-8 * norm(*t.b)) << t.report.rel_residual;
       }
       if (&row == &all.back() && c.out_of_range) {
         EXPECT_EQ(count, 101);  // more sweeps than it may make: no convergence
