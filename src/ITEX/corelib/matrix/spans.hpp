@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "base/scalar.hpp"
+#include "base/simd.hpp"
 
 namespace tessolv::itex {
 
@@ -62,19 +63,21 @@ void multiply_entries(const X& x, const S& s, Y&& y) {
   std::transform(x.begin(), x.end(), s.begin(), y.begin(), [](auto xi, auto si) { return xi * si; });
 }
 
-// Whether every value(i), i < n, is finite. A method asks this on every step, so the loop has no branch: vᵢ·0 is ±0
-// for a finite vᵢ and NaN for any other, so that an OR of the bits of those has no bit but the sign's set exactly
-// when all are finite. An OR, unlike a sum, may be taken in any order, so the compiler uses vector instructions.
+// Whether every value(i), i < n, is finite. A method asks this on every step, so the loop has no branch: v·0 is ±0 for
+// a finite v and NaN for any other, and so is (re·0 + im)·0 for a complex one; an OR of the bits of those has no bit
+// but the sign's set exactly when all are finite. An OR, unlike a sum, may be taken in any order, so the compiler can
+// use vector instructions, and value(i) may touch the i-th entries of arrays that do not overlap.
 template <class Value>
 bool all_finite_values(std::size_t n, Value&& value) {
   const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v * 0.0); };
   std::uint64_t any = 0;
+  TESSOLV_INDEPENDENT_ITERATIONS
   for (std::size_t i = 0; i < n; ++i) {
     const auto v = value(i);
     if constexpr (std::is_floating_point_v<decltype(v)>)
       any |= bits(v);
     else
-      any |= bits(v.real()) | bits(v.imag());
+      any |= bits(v.real() * 0.0 + v.imag());
   }
   return any << 1 == 0;
 }
@@ -104,7 +107,8 @@ bool stays_finite(X&& x, Saved&& saved, Change&& change) {
 
 // xᵢ := next(xᵢ, i) for every i, kept only if every new xᵢ is finite; `saved`, at least as long as x, receives the old
 // values, each after next has read it, and x gets them back otherwise. For the move that a method makes on every step:
-// one pass, where a copy, the move and a test would read x three times.
+// one pass, where a copy, the move and a test would read x three times. x, saved and the arrays that next touches do
+// not overlap, and next(·, i) touches their i-th entries only.
 template <class X, class Saved, class Next>
 bool stays_finite_each(X&& x, Saved&& saved, Next next) {
   auto* const v = std::data(x);

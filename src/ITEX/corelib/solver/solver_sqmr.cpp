@@ -61,11 +61,10 @@ class SymmetricQmr {
   // until it proves finite. False if it does not, and x is then as it was.
   bool move(T along, double carried) {
     return stays_finite_each(eq_.x, v_, [&, along, carried](T xi, std::size_t i) {
-      const T d = along * q_[i] + carried * d_[i], s = along * v_[i] + carried * s_[i];
-      d_[i] = d;
-      s_[i] = s;
-      x_residual_[i] -= s;
-      return xi + d;
+      d_[i] = along * q_[i] + carried * d_[i];
+      s_[i] = along * v_[i] + carried * s_[i];
+      x_residual_[i] -= s_[i];
+      return xi + d_[i];
     });
   }
 
