@@ -17,6 +17,15 @@
 #define TESSOLV_UNROLL _Pragma("GCC unroll 16")
 #endif
 
+// Before a loop whose iterations each touch their own entries of arrays that do not overlap: GCC may then use vector
+// instructions without first testing, pair by pair, whether the arrays overlap. Clang's form of it is an order, which
+// fails the build where the loop cannot be vectorized, so there the loop keeps its tests.
+#if defined(__clang__)
+#define TESSOLV_INDEPENDENT_ITERATIONS
+#else
+#define TESSOLV_INDEPENDENT_ITERATIONS _Pragma("GCC ivdep")
+#endif
+
 #if defined(__x86_64__) || defined(__i386__)
 #define TESSOLV_X86 1
 #define TESSOLV_TARGET(features) [[gnu::target(features)]]

@@ -1,6 +1,8 @@
 #include <cfloat>
 #include <functional>
+#include <limits>
 
+#include "ITEX/corelib/matrix/spans.hpp"
 #include "ITEX/matrix/samples.hpp"
 
 namespace tessolv::test {
@@ -110,6 +112,47 @@ TEST(Vec, SummariesAndTheirEmptyCases) {
   EXPECT_TRUE(vec_check_positive(to_vec({0}).get()) && !vec_check_positive(x.get()));
   EXPECT_TRUE(vec_equal(x.get(), to_vec({1e-17, -2, 1}).get()));
   EXPECT_FALSE(vec_equal(x.get(), to_vec({1e-15, -2, 1}).get()));
+}
+
+// A move of x that leaves one entry not finite, at each place of vectors of each length around those of the vector
+// instructions, is undone to the bit: x and the copy hold the old values, which the move was given.
+TEST(Vec, AMoveThatLeavesAnEntryNotFiniteIsUndone) {
+  constexpr double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const auto old_value = [](std::size_t i) { return i % 2 ? -0.5 - double(i) : 0x1p-1074 * double(i); };
+  for (const Complex bad : {Complex(inf), Complex(-inf), Complex(nan), Complex(1, inf), Complex(-1, nan)}) {
+    for (std::size_t n = 1; n <= 9; ++n) {
+      for (std::size_t at = 0; at <= n; ++at) {  // n: none
+        SCOPED_TRACE(testing::Message() << bad << " at " << at << " of " << n);
+        std::vector<Complex> z(n), saved(n, 7.0);
+        std::vector<double> x(n);
+        for (std::size_t i = 0; i < n; ++i) z[i] = x[i] = old_value(i);
+        bool given_old_values = true;
+        const auto move = [&](auto xi, std::size_t i) {
+          given_old_values = given_old_values && xi == old_value(i);
+          const Complex value = i == at ? bad : Complex(-3.0 * double(i + 1));
+          if constexpr (std::is_same_v<decltype(xi), double>)
+            return value.real();
+          else
+            return value;
+        };
+        const bool finite = stays_finite_each(z, saved, move);
+        std::vector<double> real_saved(n);
+        const bool real_finite = stays_finite_each(x, real_saved, move);
+
+        EXPECT_TRUE(given_old_values);
+        EXPECT_EQ(finite, at == n);
+        EXPECT_EQ(real_finite, at == n || bad.real() == 1 || bad.real() == -1);
+        for (std::size_t i = 0; i < n; ++i) {
+          EXPECT_EQ(saved[i], old_value(i));
+          EXPECT_EQ(real_saved[i], old_value(i));
+          EXPECT_EQ(z[i], finite ? Complex(-3.0 * double(i + 1)) : old_value(i));
+          EXPECT_EQ(x[i], real_finite ? (i == at ? bad.real() : -3.0 * double(i + 1)) : old_value(i));
+        }
+        if (at < n) z[at] = bad;
+        EXPECT_EQ(all_finite_in(z), at == n);
+      }
+    }
+  }
 }
 
 TEST(Vec, ResizingKeepsTheValuesAlsoWhenItFails) {

@@ -240,6 +240,27 @@ TEST_F(Krylov, AnIterateThatIsNotFiniteIsNeverTaken) {
   }
 }
 
+// The first step from a finite x would overflow in one entry, the last, which the vector instructions leave to the
+// scalar end of the loop; the method keeps x to the bit. (Symmetric QMR, SYMMLQ and MINRES take a finite step first.)
+TEST_F(Krylov, ARefusedFirstStepLeavesEveryBitOfX) {
+  constexpr Index n = 7;
+  Dense a(n, std::vector<Complex>(n));
+  for (Index i = 0; i < n; ++i) a[i][i] = i + 1 < n ? 1 : 1e-300;
+  Values b(n, 1.0), start(n);
+  b.back() = 1e150;
+  for (Index i = 0; i < n; ++i) start[i] = i % 2 ? -0.3 * i : 0x1p-1070 * i;
+  for (const Row& row : rows) {
+    const std::string name = row.name;
+    if (name.starts_with("SQMR") || name == "SYMMLQ" || name == "MINRES") continue;
+    SCOPED_TRACE(name);
+    Trial t(Matrix::dense(2, a));
+    t.b = to_vec(b);
+    t.x = to_vec(start);
+    row.solve(t, {.epsilon = 1e-10});
+    EXPECT_EQ(to_values(*t.x), start);
+  }
+}
+
 TEST_F(Krylov, TheCriteriaMeasureDifferentThings) {
   // ‖b‖ is about 1e6 and the first residual about 1e3.
   const auto final_residual = [](int criterion) {

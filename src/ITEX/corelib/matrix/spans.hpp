@@ -3,13 +3,16 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <span>
+#include <type_traits>
 
 #include "base/scalar.hpp"
+#include "base/simd.hpp"
 
 namespace tessolv::itex {
 
@@ -60,19 +63,30 @@ void multiply_entries(const X& x, const S& s, Y&& y) {
   std::transform(x.begin(), x.end(), s.begin(), y.begin(), [](auto xi, auto si) { return xi * si; });
 }
 
-// Whether every xᵢ is finite. A method asks this on every step, so the loop has no branch: xᵢ·0 is 0 for a finite
-// xᵢ and NaN for any other, and four sums of those let the compiler use vector instructions.
+// Whether every value(i), i < n, is finite. A method asks this on every step, so the loop has no branch: v·0 is ±0 for
+// a finite v and NaN for any other, and so is (re·0 + im)·0 for a complex one; an OR of the bits of those has no bit
+// but the sign's set exactly when all are finite. An OR, unlike a sum, may be taken in any order, so the compiler can
+// use vector instructions, and value(i) may touch the i-th entries of arrays that do not overlap.
+template <class Value>
+bool all_finite_values(std::size_t n, Value&& value) {
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v * 0.0); };
+  std::uint64_t any = 0;
+  TESSOLV_INDEPENDENT_ITERATIONS
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto v = value(i);
+    if constexpr (std::is_floating_point_v<decltype(v)>)
+      any |= bits(v);
+    else
+      any |= bits(v.real() * 0.0 + v.imag());
+  }
+  return any << 1 == 0;
+}
+
+// Whether every xᵢ is finite.
 template <class X>
 bool all_finite_in(const X& x) {
   const auto* const v = std::data(x);
-  const std::size_t n = std::size(x);
-  const auto zero = [](auto value) { return std::real(value) * 0.0 + std::imag(value) * 0.0; };
-  std::array<double, 4> sums{};
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4)
-    for (std::size_t k = 0; k < 4; ++k) sums[k] += zero(v[i + k]);
-  for (; i < n; ++i) sums[0] += zero(v[i]);
-  return sums[0] + sums[1] + sums[2] + sums[3] == 0;
+  return all_finite_values(std::size(x), [v](std::size_t i) { return v[i]; });
 }
 
 // Whether x is finite after a change. If it is not, x gets back the values that it had, which `saved` holds.
@@ -89,6 +103,25 @@ bool stays_finite(X&& x, Saved&& saved, Change&& change) {
   std::ranges::copy(x, std::begin(saved));
   change();
   return stays_finite(x, saved);
+}
+
+// xᵢ := next(xᵢ, i) for every i, kept only if every new xᵢ is finite; `saved`, at least as long as x, receives the old
+// values, each after next has read it, and x gets them back otherwise. For the move that a method makes on every step:
+// one pass, where a copy, the move and a test would read x three times. x, saved and the arrays that next touches do
+// not overlap, and next(·, i) touches their i-th entries only.
+template <class X, class Saved, class Next>
+bool stays_finite_each(X&& x, Saved&& saved, Next next) {
+  auto* const v = std::data(x);
+  auto* const old = std::data(saved);
+  const std::size_t n = std::size(x);
+  const bool finite = all_finite_values(n, [&](std::size_t i) {
+    const auto previous = v[i];
+    const auto value = next(previous, i);
+    old[i] = previous;
+    return v[i] = value;
+  });
+  if (!finite) std::copy_n(old, n, v);
+  return finite;
 }
 
 // y[p[i]] := x[i], which applies the permutation p.

@@ -32,7 +32,8 @@ class StabilisedGradients {
 
   // t serves as the copy that x needs until it proves finite.
   bool take_half_step() {
-    return stays_finite(eq_.x, t_, [&] { axpy(alpha_, p_hat_, eq_.x); });
+    return stays_finite_each(eq_.x, t_,
+                             [&, alpha = alpha_](double xi, std::size_t i) { return alpha * p_hat_[i] + xi; });
   }
 
   // ‖b − A·x‖, which is not ‖r‖ once a step has been refused.
@@ -49,9 +50,8 @@ class StabilisedGradients {
     if (omega_ == 0) return log_debug(source, "Omega zero."), false;
     if (!std::isfinite(omega_)) return false;
     axpy(-omega_, t_, r_);
-    return stays_finite(eq_.x, t_, [&] {
-      axpy(alpha_, p_hat_, eq_.x);
-      axpy(omega_, s_hat_, eq_.x);
+    return stays_finite_each(eq_.x, t_, [&, alpha = alpha_, omega = omega_](double xi, std::size_t i) {
+      return omega * s_hat_[i] + (alpha * p_hat_[i] + xi);  // the rounding of two moves, α·p̂ and then ω·ŝ
     });
   }
 

@@ -345,12 +345,11 @@ class Minres : LanczosMethod {
     phibar_ *= sn_;
 
     w_.swap(last_w_);
-    const bool finite = stays_finite(eq_.x, saved_x_, [&] {
-      for (std::size_t i = 0; i < w_.size(); ++i) {
-        w_[i] = (lanczos_.v[i] - last_epsilon * w_[i] - delta * last_w_[i]) / gamma;
-        eq_.x[i] += phi * w_[i];
-      }
-    });
+    const bool finite =
+        stays_finite_each(eq_.x, saved_x_, [&, last_epsilon, delta, gamma, phi](double xi, std::size_t i) {
+          w_[i] = (lanczos_.v[i] - last_epsilon * w_[i] - delta * last_w_[i]) / gamma;
+          return xi + phi * w_[i];
+        });
     if (!finite) return Code::not_finite;
     z_.advance(gamma, delta, epsilon_);
     now_ = {now_.itn, anorm_, z_.gmax / z_.gmin, phibar_, z_.ynorm};

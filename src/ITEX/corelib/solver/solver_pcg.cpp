@@ -25,7 +25,7 @@ class ConjugateGradients {
     const double alpha = gamma / dot(p_, work_);
     if (alpha == 0 || !std::isfinite(alpha)) return false;
     axpy(-alpha, work_, r_);
-    return stays_finite(eq_.x, work_, [&] { axpy(alpha, p_, eq_.x); });
+    return stays_finite_each(eq_.x, work_, [&, alpha](double xi, std::size_t i) { return alpha * p_[i] + xi; });
   }
 
  private:

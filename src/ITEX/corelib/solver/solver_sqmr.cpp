@@ -57,17 +57,15 @@ class SymmetricQmr {
   bool vanishes(T value) const { return value == T{} || std::abs(value) < negligible_; }
   double weight() const { return norm(side_ == Preconditioned::left ? t_ : r_); }
 
-  // One pass, since the vectors of a large system do not stay in the cache. A·q, no longer needed, keeps x until it
-  // proves finite. False if it does not, and x is then as it was.
+  // One pass, since the vectors of a large system do not stay in the cache. A·q, no longer needed once read, keeps x
+  // until it proves finite. False if it does not, and x is then as it was.
   bool move(T along, double carried) {
-    for (std::size_t i = 0; i < d_.size(); ++i) {
+    return stays_finite_each(eq_.x, v_, [&, along, carried](T xi, std::size_t i) {
       d_[i] = along * q_[i] + carried * d_[i];
       s_[i] = along * v_[i] + carried * s_[i];
-      v_[i] = eq_.x[i];
-      eq_.x[i] += d_[i];
       x_residual_[i] -= s_[i];
-    }
-    return stays_finite(eq_.x, v_);
+      return xi + d_[i];
+    });
   }
 
   const Equations<T> eq_;
