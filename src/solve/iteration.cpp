@@ -61,7 +61,8 @@ class PreconditionedSystem {
         x(x),
         nu(nb),
         live(nb, true),
-        blocks_(context.work.vectors.hold<T>(blocks * n * nb)) {
+        blocks_(context.work.vectors.hold<T>(blocks * n * nb)),
+        places_(places_of(context, nb, b, x)) {
     for (Index k = 0; k < nb; ++k) nu[k] = squared_norm(threads, n, x + k * n);
   }
 
@@ -70,7 +71,7 @@ class PreconditionedSystem {
     twin_for<T>(amuxy_tessolv_, c_amuxy_tessolv_)(matrix, context.options, nb, from, to);
   }
   void residual(T* to) const { form_residual(matrix, context.options, nb, x, b, to, Magnitude::parts); }
-  void precondition(const T* from, T* to) const { solve_tessolv_(context, nb, from, to, b); }
+  void precondition(const T* from, T* to) const { solve_tessolv_(context, nb, from, to, &places_); }
 
   bool is_zero(Index k, const T* v) const {
     return std::all_of(v + k * n, v + (k + 1) * n, [](T value) { return value == T{}; });
@@ -118,6 +119,7 @@ class PreconditionedSystem {
 
  private:
   T* const blocks_;
+  const Places places_;  // of the system, at which its residuals are solved
 };
 
 // Conjugate gradients squared on M⁻¹·A·x = M⁻¹·b. No inner product conjugates.
