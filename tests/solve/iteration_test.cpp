@@ -387,6 +387,30 @@ TEST(Iteration, SurvivesTheBreakdownsOfASolvedOrOrthogonalResidual) {
   }
 }
 
+// For b = e₂, these complex symmetric matrices have bᵀ·A⁻¹·b = 0, and rounding leaves it tiny instead: CGS from b as
+// its shadow then divides rounding errors, and used to end with -4 or, with error 0, far from the exact first solution.
+// It ends where it began, at any size of b.
+TEST(Iteration, NeverEndsWorseThanTheFirstSolution) {
+  const auto matrix = [](Complex a11, Complex a12, Complex a13, Complex a22, Complex a23) {
+    return Matrix::dense(6, {{a11, a12, a13}, {a12, a22, a23}, {a13, a23, a13 * a13 / a11}});
+  };
+  const Matrix cases[] = {matrix(2, 1, 2, 3, i),
+                          matrix(-1.0 - 2.0 * i, -1.0 - 3.0 * i, 2.0 * i, 3.0 + 2.0 * i, -1.0 - i),
+                          matrix(-3.0 * i, -1.0 + 2.0 * i, -1, -3.0 + 2.0 * i, -4)};
+  for (const Matrix& a : cases) {
+    for (const int method : {-61, -31}) {
+      for (const double size : {1.0, 0x1p-40, 0x1p40}) {
+        SCOPED_TRACE(testing::Message() << a.a[0] << ", iparam(4) " << method << ", b " << size);
+        Solver solver(a, {{4, method}});
+        solver.set_rhs({0, size, 0});
+        ASSERT_EQ(solver.run(12), 0);
+        EXPECT_EQ(solver.run(33), 0);
+        EXPECT_LT(solver.backward_error(), 1e-15);
+      }
+    }
+  }
+}
+
 // A breakdown freezes a column that has come close enough, and a count of 0 says that no residual was left. In the
 // first case a step made r exactly zero. In the second, M = diag(0.2525, 4) gives x0 = (3.96, 1), r = (0, 0.04) and
 // z = M⁻¹·r = (0, 0.01), with (z, A·z) = 0 for A = [0 1; 1 0]: z is within 10% of x0, but r is not zero.
