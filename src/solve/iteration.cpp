@@ -22,6 +22,7 @@ using Verdict = std::optional<Code>;  // nothing while the iteration goes on
 
 constexpr double divergence_bound = 10000;
 constexpr double largest_quotient = 1e15, smallest_beta = 1e-45, smallest_alpha = 1e-10;
+constexpr double orthogonal = 0x1p-26;  // √ε: the cosine below which a shadow vector is as good as orthogonal to r
 // The 32-bit Linux build takes the unit of the x87's extended precision.
 constexpr double cg_epsilon = sizeof(void*) == 4 && !macos_variant ? 0x1p-63 : 0x1p-52;
 
@@ -61,8 +62,27 @@ class PreconditionedSystem {
         x(x),
         nu(nb),
         live(nb, true),
-        blocks_(context.work.vectors.hold<T>(blocks * n * nb)) {
+        blocks_(context.work.vectors.hold<T>((blocks + 2) * n * nb)),
+        first_(blocks_ + blocks * n * nb),
+        places_(places_of(context, nb, b, x)) {
     for (Index k = 0; k < nb; ++k) nu[k] = squared_norm(threads, n, x + k * n);
+    copy_vector(threads, n * nb, x, first_);
+  }
+
+  // A column that has converged to a larger residual than the first solution's takes the first solution back: an
+  // iteration may end wrong, after a breakdown that no test saw, but never worse off than it began.
+  IterationResult keep_the_better(IterationResult result) const {
+    if (result.code != IterationCode::converged) return result;
+    T* const r = first_ + n * nb;
+    form_residual(matrix, context.options, nb, first_, b, r, Magnitude::parts);
+    std::vector<double> first(nb);
+    for (Index k = 0; k < nb; ++k) first[k] = checked_norm(threads, n, r + k * n).sum;
+    residual(r);
+    for (Index k = 0; k < nb; ++k) {
+      const CheckedNorm last = checked_norm(threads, n, r + k * n);
+      if (!last.finite || last.sum > first[k]) copy_vector(threads, n, first_ + k * n, x + k * n);
+    }
+    return result;
   }
 
   T* block(int number) const { return blocks_ + number * n * nb; }
@@ -70,7 +90,7 @@ class PreconditionedSystem {
     twin_for<T>(amuxy_tessolv_, c_amuxy_tessolv_)(matrix, context.options, nb, from, to);
   }
   void residual(T* to) const { form_residual(matrix, context.options, nb, x, b, to, Magnitude::parts); }
-  void precondition(const T* from, T* to) const { solve_tessolv_(context, nb, from, to, b); }
+  void precondition(const T* from, T* to) const { solve_tessolv_(context, nb, from, to, &places_); }
 
   bool is_zero(Index k, const T* v) const {
     return std::all_of(v + k * n, v + (k + 1) * n, [](T value) { return value == T{}; });
@@ -118,6 +138,8 @@ class PreconditionedSystem {
 
  private:
   T* const blocks_;
+  T* const first_;       // the first solution, and then a block for its residual
+  const Places places_;  // of the system, at which its residuals are solved
 };
 
 // Conjugate gradients squared on M⁻¹·A·x = M⁻¹·b. No inner product conjugates.
@@ -131,7 +153,10 @@ class Cgs : PreconditionedSystem<T> {
       T* x)
       : System(context, matrix, settings, nb, b, x, 6), columns_(nb) {}
 
-  IterationResult run() {
+  IterationResult run() { return this->keep_the_better(steps()); }
+
+ private:
+  IterationResult steps() {
     if (const std::optional<IterationResult> result = start()) return *result;
     twin_for<T>(cgs_i_, c_cgs_i_)(*this);
     StoppingTests tests(settings);
@@ -148,7 +173,6 @@ class Cgs : PreconditionedSystem<T> {
     }
   }
 
- private:
   template <class>
   friend class Cgs;
   static void cgs_i_(Cgs<double>& cgs) { cgs.choose_shadows(); }
@@ -192,7 +216,8 @@ class Cgs : PreconditionedSystem<T> {
   }
 
   // Clears p and q and chooses the shadow vectors. One that is orthogonal to r would stop the iteration before it has
-  // begun; conj(r) never is.
+  // begun, and one nearly so, whose (r, shadow) is lost among the rounding errors of M⁻¹·A, would send it astray;
+  // conj(r) is neither.
   void choose_shadows() {
     clear_vector(threads, n * nb, p_);
     clear_vector(threads, n * nb, q_);
@@ -201,11 +226,17 @@ class Cgs : PreconditionedSystem<T> {
       T* const own = own_shadow_ + k * n;
       if (macos_variant) copy_vector(threads, n, r, own);
       columns_[k].shadow = macos_variant ? own : b + k * n;
-      if (live[k] && dot(threads, n, r, columns_[k].shadow) == T{}) {
+      if (live[k] && nearly_orthogonal(r, columns_[k].shadow)) {
         for_each_element(threads, n, [=](Offset i) { own[i] = conj_if(r[i]); });
         columns_[k].shadow = own;
       }
     }
+  }
+
+  // |(u, v)| ≤ √ε·‖u‖·‖v‖, so that the angle between u and conj(v) is within √ε of a right one.
+  bool nearly_orthogonal(const T* u, const T* v) const {
+    const double product = std::abs(dot(threads, n, u, v));
+    return product <= orthogonal * std::sqrt(squared_norm(threads, n, u)) * std::sqrt(squared_norm(threads, n, v));
   }
 
   // β := ρ/ρ_old and p := r + β·(2q + β·p)
@@ -272,7 +303,10 @@ class Cg : PreconditionedSystem<double> {
      const double* b, double* x)
       : PreconditionedSystem(context, matrix, settings, nb, b, x, 4), rho_(nb) {}
 
-  IterationResult run() {
+  IterationResult run() { return keep_the_better(steps()); }
+
+ private:
+  IterationResult steps() {
     residual(r_);
     freeze_solved(r_);
     clear_vector(threads, n * nb, p_);
@@ -295,7 +329,6 @@ class Cg : PreconditionedSystem<double> {
     }
   }
 
- private:
   // ρ := (z, r) and p := z + (ρ/ρ_old)·p
   void cgstep1_() {
     for (Index k = 0; k < nb; ++k) {

@@ -105,10 +105,11 @@ Refinement refine_values(const SolveContext& context, const InputMatrix& matrix,
   Norms norms{rhs.sum, checked_norm(options.threads, length, x).sum};
   StoppingRules rules(max_steps, norms, options.trace);
   BestIterate<T> best(r + length);
+  const Places places = places_of(context, nb, b, x);
   for (int k = 1;; ++k) {
     norms.sumres = twin_for<T>(amuxy_res_tessolv_, c_amuxy_res_tessolv_)(matrix, options, nb, x, b, r, kind);
     T* const kept = watched ? best.place_for(norms.sumres) : nullptr;
-    solve_tessolv_(context, nb, r, r, b);
+    solve_tessolv_(context, nb, r, r, &places);
     const CheckedNorm correction = add_correction(options.threads, length, r, x, kind, kept);
     norms.sumdx = correction.sum;
     norms.trace(k, options.trace);

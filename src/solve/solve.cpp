@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "solve/reordering.hpp"
 #include "solve/sweep_plan.hpp"
 #include "solve/sweeps.hpp"
+#include "solve/vectors.hpp"
 #include "sparse/permutation.hpp"
 
 namespace tessolv {
@@ -49,55 +51,150 @@ void for_each_entry(Reordering order, DenseView<Value> block, Index begin, Index
   }
 }
 
-// A factor in single precision takes each right-hand side at a scale of its own. A column whose largest magnitude,
-// once scaled for the factor, is finite but lies outside [2⁻⁶⁵, 2⁶⁴) is multiplied by the power of two that brings
-// that magnitude into [1/2, 1) before it is rounded to floats, and its solution is divided by it again. A tiny or a
-// huge b then loses nothing to the range of a float, unless its entries span more than that range, and its solution
-// has room of about 2¹²⁶ either way to grow or shrink in. Any other column is taken as it is, so that its solution
-// keeps its bits.
-constexpr int widest_exponent = 64;
+// A factor in single precision solves each column at a place of its own: a power of two 2ᵏ by which the column is
+// multiplied before it is rounded to floats, and its solution divided again. Such a power changes no digit unless
+// something leaves the floats' range, so the place is chosen to keep b and its solution x inside it:
+// - A column whose largest magnitude, once scaled for the factor, lies in [2⁻⁶⁵, 2⁶⁴) and whose entries are all
+//   normal floats is first taken as it is, k = 0, so that its solution keeps its bits.
+// - Any other column is first placed by b alone: the middle of its magnitudes goes to the middle of the floats' range,
+//   or its largest to near the top if it spans more than that range holds, and then the smallest entries are lost.
+// - A solution that is not finite there, whose largest magnitude falls below 2⁻¹⁰², or that would reach below the
+//   floats if it spanned as many decades as b does, is solved again at the place of b and x together. Where it left
+//   the floats entirely, so that its size is not known, it is solved once more in between, with b where it leaves
+//   the most room on the side on which x left.
+// A residual of refinement or CGS is solved at the place of the system it belongs to, and its solution is smaller
+// than x by about a float's precision: a column stays as it is only if x has that much room more below it.
+namespace placing {
 
-// The magnitudes of a column that decide its power.
+constexpr int window = 64;
+constexpr int bottom = std::numeric_limits<float>::min_exponent;   // frexp's exponent of the least normal float
+constexpr int top = std::numeric_limits<float>::max_exponent - 8;  // of the largest that is placed: room to add up
+// The least exponent of a largest magnitude that leaves every entry within a float's precision of it normal.
+constexpr int precise = bottom + std::numeric_limits<float>::digits;
+constexpr int passes = 3;  // the most solves of a column
+
+int exponent_of(double magnitude) {
+  int exponent = 0;
+  std::frexp(magnitude, &exponent);
+  return exponent;
+}
+
+// The magnitudes of a column that are not zero, and whether all of it is finite.
 struct Extent {
-  double largest = 0, smallest = std::numeric_limits<double>::infinity();  // of the entries that are not zero
+  double largest = 0, smallest = std::numeric_limits<double>::infinity();
+  bool finite = true;
 
   void take(double magnitude) {
+    if (!std::isfinite(magnitude)) finite = false;
+    if (magnitude == 0 || !finite) return;
     largest = std::max(largest, magnitude);
-    if (magnitude != 0) smallest = std::min(smallest, magnitude);
+    smallest = std::min(smallest, magnitude);
   }
+  bool empty() const { return largest == 0; }
+  Extent with(const Extent& other) const {
+    return {std::max(largest, other.largest), std::min(smallest, other.smallest), finite && other.finite};
+  }
+  // The sums of sum_over().
+  Extent& operator+=(const Extent& other) { return *this = with(other); }
+  friend Extent operator+(Extent left, const Extent& right) { return left += right; }
 };
 
-// The power of two for a column; 1 for one that is taken as it is. A column that must be scaled and whose entries
-// span more than a float can hold, so that its smallest would fall below the float's normal numbers, cannot be
-// solved in single precision: its power is not a number, and so its solution is not finite.
-double power_of_two(Extent extent) {
-  int exponent = 0;
-  if (std::isfinite(extent.largest)) std::frexp(extent.largest, &exponent);  // zero has the exponent 0 too
-  if (std::abs(exponent) <= widest_exponent) return 1;
-  constexpr int least = std::numeric_limits<double>::min_exponent - 1,
-                most = std::numeric_limits<double>::max_exponent - 1;
-  const double power = std::ldexp(1.0, std::clamp(-exponent, least, most));
-  if (extent.smallest * power < std::numeric_limits<float>::min()) return std::numeric_limits<double>::quiet_NaN();
-  return power;
+Extent extent_of(double magnitude) {
+  Extent extent;
+  extent.take(magnitude);
+  return extent;
 }
 
-// The powers of two for the columns of `like`, as `order` takes them. Empty if every column is taken as it is, and
-// always for a factor in double precision.
-template <class T>
-std::span<const double> powers_of_two(Reordering order, DenseView<const WideOf<T>> like, std::vector<double>& powers) {
-  if constexpr (!std::is_same_v<T, float>) {
-    return {};
-  } else {
-    powers.resize(like.columns);
-    for (Index c = 0; c < like.columns; ++c) {
-      Extent extent;
-      for (Index i = 0; i < like.rows; ++i) extent.take(std::abs(like(order.caller_at(i), c) * order.scale_at(i)));
-      powers[c] = power_of_two(extent);
-    }
-    if (std::ranges::all_of(powers, [](double power) { return power == 1; })) return {};
-    return powers;
-  }
+// A column that is taken as it is first.
+bool in_window(const Extent& rhs) {
+  if (rhs.empty() || !rhs.finite) return true;
+  return std::abs(exponent_of(rhs.largest)) <= window && rhs.smallest >= std::numeric_limits<float>::min();
 }
+
+// The exponents of the smallest and the largest magnitude of a column.
+struct Span {
+  int least, most;
+
+  Span with(Span other) const { return {std::min(least, other.least), std::max(most, other.most)}; }
+};
+
+Span span_of(const Extent& extent) { return {exponent_of(extent.smallest), exponent_of(extent.largest)}; }
+
+// The k that puts these magnitudes inside the floats as well as any can.
+int middle_of(Span span) {
+  if (span.most - span.least > top - bottom) return top - span.most;
+  return static_cast<int>(std::floor((bottom + top - span.least - span.most) / 2.0));
+}
+
+// Where a column is solved: 2^shift.
+class Place {
+ public:
+  explicit Place(const Extent& rhs) : rhs_(rhs) { move_to(in_window(rhs) ? 0 : middle_of(span_of(rhs))); }
+
+  double power() const { return std::ldexp(1.0, shift_); }
+
+  // Whether this solution is kept at this place, with `room` more exponents below it.
+  bool holds(const Extent& solution, int room = 0) const {
+    if (!solution.finite) return false;
+    if (rhs_.empty()) return true;
+    if (solution.empty()) return false;
+    const Span span = expected(solution);
+    return span.most + shift_ - room >= precise && span.most + shift_ <= std::numeric_limits<float>::max_exponent &&
+           span.least + shift_ - room >= bottom;
+  }
+
+  // Moves to where a column whose solution is known is solved, with `room` below the solution. Returns false if that
+  // is here.
+  bool settle(const Extent& solution, int room = 0) {
+    if (!solution.finite || solution.empty() || (holds(solution, room) && !searching_)) return false;
+    searching_ = false;
+    return move_to(middle_of(span_of(rhs_).with(expected(solution))));
+  }
+
+  // Moves to where this column is solved next, after this solution. Returns false if it stays here.
+  bool follow(const Extent& solution) {
+    if (solution.finite && !solution.empty()) return settle(solution);
+    if (searching_ || rhs_.empty() || !rhs_.finite) return false;
+    // b's largest at the bottom of the floats leaves the most room above, at the top the most below.
+    const int shift = solution.finite ? top - exponent_of(rhs_.largest) : precise - exponent_of(rhs_.largest);
+    if (solution.finite ? shift <= shift_ : shift >= shift_) return false;
+    searching_ = true;
+    return move_to(shift);
+  }
+
+ private:
+  // Entries of the solution that fell below the floats are zeros, and tell nothing: the solution is taken to reach
+  // as far below its largest as b does.
+  Span expected(const Extent& solution) const {
+    const Span rhs = span_of(rhs_), own = span_of(solution);
+    return {std::min(own.least, own.most - (rhs.most - rhs.least)), own.most};
+  }
+
+  bool move_to(int shift) {
+    constexpr int least = std::numeric_limits<double>::min_exponent - 1,
+                  most = std::numeric_limits<double>::max_exponent - 1;
+    const int old = std::exchange(shift_, std::clamp(shift, least, most));
+    return shift_ != old;
+  }
+
+  Extent rhs_;
+  int shift_ = 0;
+  bool searching_ = false;  // here to find out the size of the solution, not to keep it
+};
+
+// Of column c of b, as `order` takes it into the factor's order and scale.
+Extent rhs_extent(int threads, Reordering order, DenseView<const double> b, Index c) {
+  return sum_over(threads, b.rows,
+                  [=](Offset i) { return extent_of(std::abs(b(order.caller_at(i), c) * order.scale_at(i))); });
+}
+
+// Of column c of x, in the factor's scale, as `order` brought it out of it.
+Extent solution_extent(int threads, Reordering order, DenseView<const double> x, Index c) {
+  return sum_over(threads, x.rows,
+                  [=](Offset p) { return extent_of(std::abs(x(p, c) / order.scale_at(order.position_of(p)))); });
+}
+
+}  // namespace placing
 
 // sides := b, permuted and scaled, with zeros in the columns that pad it and in the plan's slots. `powers` are those of
 // b's columns, if there are any.
@@ -142,7 +239,8 @@ void scatter(Sweeper* sweeper, Reordering order, Sides<T> sides, DenseView<WideO
 }
 
 // The orders of the right-hand sides and of the solution.
-std::pair<Reordering, Reordering> reorderings(const SolveContext& context) {
+using Orders = std::pair<Reordering, Reordering>;
+Orders reorderings(const SolveContext& context) {
   const Analysis& analysis = context.analysis;
   SolveWork& work = context.work;
   if (work.row_position.empty()) work.row_position = inverse_of(analysis.row_of);
@@ -173,13 +271,12 @@ Index row_length(Index count) {
   return count <= 1 ? count : (std::min(count, Sides<T>::most) + line - 1) / line * line;
 }
 
+// Solves the columns of b into x, each multiplied by its power if there are any. Returns whether all of x is finite.
 template <class T>
-bool solve_in(const SolveContext& context, DenseView<const WideOf<T>> b, DenseView<WideOf<T>> x,
-              DenseView<const WideOf<T>> like) {
-  const std::pair orders = reorderings(context);
+bool solve_at(const SolveContext& context, const Orders& orders, DenseView<const WideOf<T>> b, DenseView<WideOf<T>> x,
+              std::span<const double> powers) {
   const SweepPlan* const plan = plan_for(context, b.columns);
   T* const work = context.work.sides.hold<T>(Offset{plan ? plan->rows : b.rows} * row_length<T>(b.columns));
-  const std::span<const double> powers = powers_of_two<T>(orders.first, like, context.work.powers);
 
   std::atomic<bool> finite = true;
   const auto solve_chunks = [&](Sweeper* sweeper) {
@@ -204,17 +301,74 @@ bool solve_in(const SolveContext& context, DenseView<const WideOf<T>> b, DenseVi
   return finite.load(std::memory_order_relaxed);
 }
 
+// Solves in single precision, each column at a place of its own, found as placing describes.
+bool solve_placing(const SolveContext& context, const Orders& orders, DenseView<const double> b, DenseView<double> x) {
+  if (b.data == x.data) {  // b is read again for the columns that are solved again
+    std::vector<double>& kept = context.work.kept_rhs;
+    kept.assign(b.data, b.data + Offset{b.rows} * b.columns);
+    b = {kept.data(), b.rows, b.columns};
+  }
+  const int threads = context.options.threads;
+  std::vector<double>& powers = context.work.powers;
+  powers.resize(b.columns);
+  placing::Place* const places = context.work.places.hold<placing::Place>(b.columns);
+  for (Index c = 0; c < b.columns; ++c) {
+    powers[c] = std::construct_at(places + c, placing::rhs_extent(threads, orders.first, b, c))->power();
+  }
+  const bool as_they_are = std::ranges::all_of(powers, [](double power) { return power == 1; });
+  solve_at<float>(context, orders, b, x, as_they_are ? std::span<const double>() : powers);
+
+  bool finite = true;
+  for (Index c = 0; c < b.columns; ++c) {
+    for (int pass = 1;; ++pass) {
+      const placing::Extent solution = placing::solution_extent(threads, orders.second, x, c);
+      if (pass == placing::passes || !places[c].follow(solution)) {
+        finite &= solution.finite;
+        break;
+      }
+      powers[c] = places[c].power();
+      solve_at<float>(context, orders, b.column_range(c, 1), x.column_range(c, 1), {&powers[c], 1});
+    }
+  }
+  return finite;
+}
+
+template <class T>
+bool solve_in(const SolveContext& context, DenseView<const WideOf<T>> b, DenseView<WideOf<T>> x, const Places* places) {
+  const Orders orders = reorderings(context);
+  if constexpr (std::is_same_v<T, float>) {
+    if (!places) return solve_placing(context, orders, b, x);
+    if (!places->empty()) return solve_at<T>(context, orders, b, x, *places);
+  }
+  return solve_at<T>(context, orders, b, x, {});
+}
+
 }  // namespace
 
-bool solve_tessolv_(const SolveContext& context, Index nb, const void* b, void* x, const void* like) {
+Places places_of(const SolveContext& context, Index nb, const void* b, const void* x) {
+  const Index n = context.analysis.n;
+  if (!std::holds_alternative<FactorValues<float>>(context.factor.values) || n < 1) return {};
+  const Orders orders = reorderings(context);
+  const DenseView<const double> rhs{static_cast<const double*>(b), n, nb},
+      solution{static_cast<const double*>(x), n, nb};
+  const int threads = context.options.threads;
+  Places powers;
+  for (Index c = 0; c < nb; ++c) {
+    placing::Place place(placing::rhs_extent(threads, orders.first, rhs, c));
+    place.settle(placing::solution_extent(threads, orders.second, solution, c), std::numeric_limits<float>::digits);
+    powers.push_back(place.power());
+  }
+  if (std::ranges::all_of(powers, [](double power) { return power == 1; })) powers.clear();
+  return powers;
+}
+
+bool solve_tessolv_(const SolveContext& context, Index nb, const void* b, void* x, const Places* places) {
   const Index n = context.analysis.n;
   if (n < 1 || nb < 1) return true;
   return std::visit(
       [&]<class T>(const FactorValues<T>&) {
         using Wide = WideOf<T>;
-        const DenseView<const Wide> in{static_cast<const Wide*>(b), n, nb};
-        return solve_in<T>(context, in, {static_cast<Wide*>(x), n, nb},
-                           like ? DenseView<const Wide>{static_cast<const Wide*>(like), n, nb} : in);
+        return solve_in<T>(context, {static_cast<const Wide*>(b), n, nb}, {static_cast<Wide*>(x), n, nb}, places);
       },
       context.factor.values);
 }

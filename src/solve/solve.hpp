@@ -49,6 +49,8 @@ struct SolveWork {
   std::vector<Index> row_position, column_position;  // the inverses of Analysis::row_of and Analysis::perm
   Workspace sides;                                   // the right-hand sides in the factor's order
   std::vector<double> powers;                        // of two, by which a factor in single precision scales them
+  Workspace places;                                  // where they are solved, and what decides it
+  std::vector<double> kept_rhs;                      // of a solve in place that may solve a column again
   Workspace vectors;                                 // of the refinement and of CGS/CG
 };
 
@@ -60,13 +62,21 @@ struct SolveContext {
   SolveWork& work;
 };
 
+// The powers of two by which a factor in single precision multiplies the columns of a system before it rounds them to
+// floats, one for each column; empty if it takes them as they are.
+using Places = std::vector<double>;
+
 // X := A⁻¹·B. Both are n × nb and column-major, of double or Complex as the factor's type says; they may be the same
 // array. A zero pivot gives values that are not finite; the only failure is std::bad_alloc. Returns whether all of X
 // is finite.
 //
-// A factor in single precision rounds each column of B to floats at a scale that the same column of `like` decides,
-// of B itself if that is null: a residual is solved at the scale of the b it belongs to, so that a whole refinement
-// or iteration on 2ᵏ·b runs as on b.
-bool solve_tessolv_(const SolveContext& context, Index nb, const void* b, void* x, const void* like = nullptr);
+// A factor in single precision solves each column of B at the place that `places` gives, or at one that it finds for
+// that column and its solution if `places` is null (solve.cpp has the rules).
+bool solve_tessolv_(const SolveContext& context, Index nb, const void* b, void* x, const Places* places = nullptr);
+
+// Where a factor in single precision solves the residuals of the system A·X = B, whose solution X is known: the places
+// of its columns, so that a whole refinement or iteration on 2ᵏ·B runs as on B. Empty for a factor in double
+// precision.
+Places places_of(const SolveContext& context, Index nb, const void* b, const void* x);
 
 }  // namespace tessolv

@@ -250,12 +250,71 @@ TEST(Solve, SinglePrecisionSolvesARightHandSideOfAnySize) {
   ASSERT_EQ(solver.run(13), 0);
   EXPECT_NEAR(solver.solution()[2].real() / 0x1p-100, 1, 1e-6);
 
-  // A column that must be scaled, and whose entries span more than a float can hold, is a failure, not an x with
-  // some of its entries lost.
-  for (const Values& b : {Values{5e300, 6e300, 6}, Values{5e-300, 6e-300, 6e-30}}) {
-    Solver spread(apart, {{8, 0}, {29, 1}});
-    spread.set_rhs(b);
-    EXPECT_EQ(spread.run(13), -4) << b[2].real();
+  // A column whose entries span more than any place can hold loses those below the floats' range, as a column taken
+  // as it is does, and the others keep their digits.
+  const struct {
+    Values b, x;
+    Index kept;  // the entry of x that keeps its digits
+  } spread[] = {{{5e300, 6e300, 6}, {1e300, 1e300, 1}, 0}, {{5e-300, 6e-300, 6e-30}, {1e-300, 1e-300, 1e-30}, 2}};
+  for (const auto& [b, x, kept] : spread) {
+    Solver solver(apart, {{8, 0}, {29, 1}});
+    solver.set_rhs(b);
+    ASSERT_EQ(solver.run(13), 0) << b[2].real();
+    EXPECT_NEAR(solver.solution()[kept].real() / x[kept].real(), 1, 1e-6) << b[2].real();
+  }
+}
+
+// A factor in single precision places each column so that b and its solution both stay among the floats: a b inside
+// the floats' range whose solution leaves it, and a b whose entries span more decades than a float has, but not more
+// than its range holds, are solved with every entry to a float's accuracy, plainly, refined, or by CGS on an older
+// factor. Each used to come back with entries lost, or refused.
+TEST(Solve, SinglePrecisionPlacesEachColumnForItsSolutionToo) {
+  const std::vector<std::vector<Complex>> block = {{4, 1, 0}, {1, 5, 2}, {0, 2, 6}};
+  const auto blocks = [&](double m, Index copies) {
+    std::vector<std::vector<Complex>> rows(3 * copies, std::vector<Complex>(3 * copies));
+    for (Index k = 0; k < copies; ++k)
+      for (Index i = 0; i < 3; ++i)
+        for (Index j = 0; j < 3; ++j) rows[3 * k + i][3 * k + j] = m * block[i][j];
+    return rows;
+  };
+  const struct {
+    double m;                   // A = m·the block, in as many copies as there are sizes
+    std::vector<double> sizes;  // x = (1, 2, 3)·size in each copy
+    Index checked;              // copies whose x must keep its digits, from the first
+  } cases[] = {
+      {1e35, {1e-40}, 1},                                // x below the floats
+      {1e30, {1e-50}, 1},        {1e-35, {1e40}, 1},     // x above them
+      {1e-30, {1e45}, 1},        {1, {1e20, 1e-18}, 2},  // b spans more than 2¹²⁶
+      {1, {1e30, 1e-8}, 2},      {1, {1e-37, 1e37}, 2},
+      {1, {1e-19, 1e-56}, 2},     // inside the window, its smaller part below the floats
+      {1e30, {1e-31, 1e-51}, 2},  // inside the window, and the smaller part of x below the floats
+      {1, {1e300, 1e-300}, 1},    // more than any place holds
+  };
+  const struct {
+    int steps;
+    bool older;
+  } paths[] = {{1, false}, {0, false}, {1, true}};
+  for (const int type : {1, -2}) {
+    for (const auto& [m, sizes, checked] : cases) {
+      const Index copies = std::ssize(sizes);
+      const Matrix a = Matrix::dense(type, blocks(m, copies));
+      Values x;
+      for (const double size : sizes)
+        for (const double value : {1, 2, 3}) x.push_back(size * value);
+      for (const auto& [steps, older] : paths) {
+        SCOPED_TRACE(testing::Message() << "type " << type << ", m " << m << ", x " << sizes[0] << ", steps " << steps
+                                        << ", older " << older);
+        Solver solver(a, {{8, steps}, {29, 1}});
+        if (older) {
+          age_factor(solver);
+          solver.iparam(4) = -61;
+        }
+        solver.set_rhs(solver.matrix.times(x));
+        ASSERT_EQ(solver.run(older ? 33 : 13), 0);
+        const Values solution = solver.solution();
+        for (Index i = 0; i < 3 * checked; ++i) EXPECT_NEAR(solution[i].real() / x[i].real(), 1, 1e-4) << i;
+      }
+    }
   }
 }
 
@@ -326,6 +385,30 @@ TEST(Iteration, SurvivesTheBreakdownsOfASolvedOrOrthogonalResidual) {
     solver.matrix = Matrix::dense(type, solved);
     EXPECT_EQ(solver.run(33), 0) << type;
     EXPECT_LT(distance(solver.solution(), x), 1e-12) << type;
+  }
+}
+
+// For b = e₂, these complex symmetric matrices have bᵀ·A⁻¹·b = 0, and rounding leaves it tiny instead: CGS from b as
+// its shadow then divides rounding errors, and used to end with -4 or, with error 0, far from the exact first solution.
+// It ends where it began, at any size of b.
+TEST(Iteration, NeverEndsWorseThanTheFirstSolution) {
+  const auto matrix = [](Complex a11, Complex a12, Complex a13, Complex a22, Complex a23) {
+    return Matrix::dense(6, {{a11, a12, a13}, {a12, a22, a23}, {a13, a23, a13 * a13 / a11}});
+  };
+  const Matrix cases[] = {matrix(2, 1, 2, 3, i),
+                          matrix(-1.0 - 2.0 * i, -1.0 - 3.0 * i, 2.0 * i, 3.0 + 2.0 * i, -1.0 - i),
+                          matrix(-3.0 * i, -1.0 + 2.0 * i, -1, -3.0 + 2.0 * i, -4)};
+  for (const Matrix& a : cases) {
+    for (const int method : {-61, -31}) {
+      for (const double size : {1.0, 0x1p-40, 0x1p40}) {
+        SCOPED_TRACE(testing::Message() << a.a[0] << ", iparam(4) " << method << ", b " << size);
+        Solver solver(a, {{4, method}});
+        solver.set_rhs({0, size, 0});
+        ASSERT_EQ(solver.run(12), 0);
+        EXPECT_EQ(solver.run(33), 0);
+        EXPECT_LT(solver.backward_error(), 1e-15);
+      }
+    }
   }
 }
 

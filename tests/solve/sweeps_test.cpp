@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numeric>
 
@@ -124,6 +125,31 @@ TEST(Sweeps, SinglePrecisionSolvesEachColumnAtItsOwnScale) {
           ASSERT_EQ(alone[i], powers[k] * x[i]) << k << ' ' << i;
           ASSERT_EQ(together[k * a.n + i], powers[k] * together[i]) << k << ' ' << i;
         }
+      }
+    }
+  }
+}
+
+// A b inside the floats' range whose solution leaves it, above or below, is solved again where both fit, which
+// changes no digit either: with 2ᵏ·A in place of A, 2ʲ·b is solved as 2ʲ⁻ᵏ times the solution of b.
+TEST(Sweeps, SinglePrecisionSolvesAgainWhereTheSolutionFits) {
+  constexpr Index side = 5;
+  const struct { int k, j; } cases[] = {{-80, 60}, {80, -60}};
+  for (const int type : {1, -2}) {
+    const Matrix a = pivoting_matrix(type, side);
+    const Analysis analysis = analyse_by_points(a, side);
+    Factored system(a, analysis, true, true);
+    const Values unit = random_values(a.n, false);
+    for (const auto [k, j] : cases) {
+      Matrix scaled = a;
+      for (double& value : scaled.a) value = std::ldexp(value, k);
+      Factored other(scaled, analysis, true, true);
+      Values b;
+      for (const Complex value : unit) b.push_back(std::ldexp(value.real(), j));
+      for (const int threads : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << "type " << type << ", k " << k << ", " << threads << " threads");
+        const Values x = system.solve(unit, {threads}), solution = other.solve(b, {threads});
+        for (Index i = 0; i < a.n; ++i) ASSERT_EQ(solution[i], std::ldexp(x[i].real(), j - k)) << i;
       }
     }
   }
