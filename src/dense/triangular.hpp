@@ -24,7 +24,9 @@ void solve_from_right(ConstView<T> a, DenseView<T> b) {
       (diagonal == Diagonal::unit || reciprocals_are_safe(a)))
     return trsm(Side::right, op == Op::plain ? Triangle::upper : Triangle::lower, op, a, b, diagonal);
 
-  const auto entry = [&](Index k, Index j) { return op == Op::plain ? a(k, j) : conj_if<op == Op::adjoint>(a(j, k)); };
+  const auto entry = [&](Index k, Index j) {
+    return op == Op::plain ? a(k, j) : conj_if < op == Op::adjoint > (a(j, k));
+  };
   for (Index j = 0; j < b.columns; ++j) {
     T* const x = b.column(j).data();
     for (Index k = 0; k < j; ++k) {

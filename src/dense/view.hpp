@@ -19,8 +19,8 @@ struct DenseView {
       : data(data), rows(rows), columns(columns), stride(stride) {}
   DenseView(T* data, Index rows, Index columns) : DenseView(data, rows, columns, rows) {}
   template <class U>
-  requires std::is_same_v<const U, T> DenseView(DenseView<U> other)
-      : DenseView(other.data, other.rows, other.columns, other.stride) {}
+    requires std::is_same_v<const U, T>
+  DenseView(DenseView<U> other) : DenseView(other.data, other.rows, other.columns, other.stride) {}
 
   T& operator()(Index i, Index j) const { return data[i + Offset{j} * stride]; }
   std::span<T> column(Index j) const { return {data + Offset{j} * stride, static_cast<std::size_t>(rows)}; }

@@ -227,8 +227,7 @@ bool Separator::one_sided_pass(const NDContext& context, GainQueue& queue, Zone 
       pass.note_pulled(u);
       queue.insert(u, gain(u, to));
     };
-    move(
-        v, to, nothing, [&](Index u, Index by) { queue.add(u, by); }, pulled);
+    move(v, to, nothing, [&](Index u, Index by) { queue.add(u, by); }, pulled);
     if (context.traces(Trace::moves))
       std::printf("Moved %6d to %3d, Gain: %5d [%5d] \t[%5d %5d %5d] [%3d %2d]\n", v, to, gained, graph_.vwgt[v],
                   pwgts_[0], pwgts_[1], pwgts_[2], pass.step() - 1, pass.limit());

@@ -253,9 +253,7 @@ struct ManySides {
     for (Index i = 0; i < t.order; ++i) {
       T* const row = unknown(i);
       const Operand left{t.first + i * t.down, 0, t.across, i, t.conjugate};
-      if (i > 0)
-        tiles<1>(
-            left, x.count, [=](int) { return row; }, unknown, [](Index) {});
+      if (i > 0) tiles<1>(left, x.count, [=](int) { return row; }, unknown, [](Index) {});
       if (t.unit) continue;
       const T diagonal = left.first[i * t.across], pivot = t.conjugate ? conj_if(diagonal) : diagonal;
       if (reciprocal_is_safe(pivot)) {  // Divisor's rule, with the products in vectors

@@ -70,9 +70,7 @@ TEST(SupportPerm, InvertsComposesAndReports) {
   AUXLTSLV_perm_permute(p.get(), perm_of({1, 0, 2}).get());
   EXPECT_THAT(ints(*p), ElementsAre(0, 2, 1));
 
-  EXPECT_EQ(printed([] {
-              EXPECT_FALSE(AUXLTSLV_perm_is_consistent(perm_of({0, 0, 5}).get()));
-            }),
+  EXPECT_EQ(printed([] { EXPECT_FALSE(AUXLTSLV_perm_is_consistent(perm_of({0, 0, 5}).get())); }),
             "Permutation contains 1 out-of-range elements (first:  2 -> 5)"
             "Permutation contains 1 multiple element pairs (first: 0 -> 0)Permutation is inconsistent!");
   EXPECT_TRUE(AUXLTSLV_perm_is_consistent(perm_of({}).get()));

@@ -138,8 +138,7 @@ TEST(ForwardedEntries, OrderDegenerateGraphsWithPruning) {
 }
 
 TEST(MetisCalls, LeaveTheProcessAsItWasAndMayRunAtOnce) {
-  struct sigaction ours {
-  }, before{}, after{};
+  struct sigaction ours{}, before{}, after{};
   ours.sa_sigaction = [](int, siginfo_t*, void*) {};
   ours.sa_flags = SA_SIGINFO;
   sigaction(SIGTERM, &ours, &before);

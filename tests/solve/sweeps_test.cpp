@@ -134,7 +134,9 @@ TEST(Sweeps, SinglePrecisionSolvesEachColumnAtItsOwnScale) {
 // changes no digit either: with 2ᵏ·A in place of A, 2ʲ·b is solved as 2ʲ⁻ᵏ times the solution of b.
 TEST(Sweeps, SinglePrecisionSolvesAgainWhereTheSolutionFits) {
   constexpr Index side = 5;
-  const struct { int k, j; } cases[] = {{-80, 60}, {80, -60}};
+  const struct {
+    int k, j;
+  } cases[] = {{-80, 60}, {80, -60}};
   for (const int type : {1, -2}) {
     const Matrix a = pivoting_matrix(type, side);
     const Analysis analysis = analyse_by_points(a, side);

@@ -143,9 +143,8 @@ int AUXLTSLV_smat_is_consistent(const AUXLTSLV_smat* A) {
 }
 
 void AUXLTSLV_sort_row(AUXLTSLV_smat* A, int i, int with_values) {
-  or_abort([&] {
-    sort_row({A->ja + A->ia[i], A->ja + A->ia[i + 1]}, with_values && A->a ? A->a + A->ia[i] : nullptr);
-  });
+  or_abort(
+      [&] { sort_row({A->ja + A->ia[i], A->ja + A->ia[i + 1]}, with_values && A->a ? A->a + A->ia[i] : nullptr); });
 }
 
 void AUXLTSLV_smat_get_diag(const AUXLTSLV_smat* A, double* d) {

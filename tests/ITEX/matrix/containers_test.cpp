@@ -22,9 +22,7 @@ TEST(Perm, InversionCompositionAndBlocks) {
 }
 
 TEST(Perm, ReportsWhatIsNoPermutation) {
-  EXPECT_EQ(log_of([] {
-              EXPECT_FALSE(perm_is_consistent(to_perm({0, 0, 5}).get()));
-            }),
+  EXPECT_EQ(log_of([] { EXPECT_FALSE(perm_is_consistent(to_perm({0, 0, 5}).get())); }),
             lines({"ERROR: Permutation contains 1 out-of-range elements (first:  2 -> 5)",
                    "ERROR: Permutation contains 1 multiple element pairs (first: 0 -> 0)",
                    "ERROR: Permutation is inconsistent!"}));

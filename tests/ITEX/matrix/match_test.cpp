@@ -124,9 +124,7 @@ TEST(Matching, BadInputStillGivesAPermutationAndUsableScalings) {
   EXPECT_EQ(failed.list(), (Indices{0, 1}));
   EXPECT_EQ(norm(*failed.r) + norm(*failed.c), 0);
 
-  EXPECT_THAT(log_of([] {
-                EXPECT_EQ(by_kernel(*sparse({{0, 1}, {0, 0}})).list(), (Indices{1, 0}));
-              }),
+  EXPECT_THAT(log_of([] { EXPECT_EQ(by_kernel(*sparse({{0, 1}, {0, 0}})).list(), (Indices{1, 0})); }),
               HasSubstr("Structurally singular matrix (row 1)."));
   // Row 1 takes the only column from row 0.
   EXPECT_THAT(log_of([] { by_kernel(*sparse({{1, 0}, {1, 0}})); }), HasSubstr("Structurally singular matrix (row 0)."));
@@ -209,9 +207,7 @@ TEST(Pairs, ArePlacedSideBySideAndPaddedToOnePattern) {
 
 TEST(Equilibration, NoScaledEntryExceedsOneAndTheDenseFormAgrees) {
   VecPtr d;
-  EXPECT_THAT(log_of([&] {
-                d.reset(smat_equilibrate(sparse({{0, 2}, {2, 0}}, SMAT_SYMMETRIC).get()));
-              }),
+  EXPECT_THAT(log_of([&] { d.reset(smat_equilibrate(sparse({{0, 2}, {2, 0}}, SMAT_SYMMETRIC).get())); }),
               HasSubstr("1 zero rows."));
   EXPECT_LT(distance(to_values(*d), {0.5, 1}), 1e-15);
   // The same with zeros stored on the diagonal. Row 1 takes its size 2 from row 0, which has none yet, and divides the

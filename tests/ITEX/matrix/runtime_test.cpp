@@ -33,7 +33,9 @@ TEST(Log, AScopedLevelBelongsToItsThread) {
   const int global = itex_debug_get_level();
   {
     const ScopedLogLevel outer(5);
-    { const ScopedLogLevel inner(0); }
+    {
+      const ScopedLogLevel inner(0);
+    }
     EXPECT_EQ(log_level(), 5);
     std::thread([&] { EXPECT_EQ(log_level(), global); }).join();
   }

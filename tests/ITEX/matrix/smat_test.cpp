@@ -274,9 +274,7 @@ TEST(SmatComplex, TheRealFormulationsAndTheWayBack) {
     EXPECT_EQ(checked(smat_2x2_to_cpx(SmatPtr(smat_cpx_to_2x2(s.A.get(), 1)).get())), s.dense);
   });
   const SmatPtr lone_imaginary = sparse({{0, 1, -2, -3}, {4, 0, 0, -5}, {0, 0, 0, 0}, {0, 0, 0, 0}});
-  EXPECT_EQ(log_of([&] {
-              EXPECT_EQ(checked(smat_2x2_to_cpx(lone_imaginary.get())), (Dense{{2i, 1. + 3i}, {4, 5i}}));
-            }),
+  EXPECT_EQ(log_of([&] { EXPECT_EQ(checked(smat_2x2_to_cpx(lone_imaginary.get())), (Dense{{2i, 1. + 3i}, {4, 5i}})); }),
             lines({"ERROR: c_cnt > r_cnt: 0"}));
   EXPECT_EXIT(smat_cpx_to_2x2(sparse({{1}}, SMAT_COMPLEX_GENERAL).get(), 3), testing::ExitedWithCode(1),
               "Unknown 2x2 real formulation.");

@@ -331,9 +331,7 @@ TEST(Ildlt, RefusedOptions) {
   EXPECT_THAT(log_of([&] { EXPECT_EQ(set_up_with("ichol", 0, 1), 1); }), HasSubstr("Dropping style not supported."));
 
   const PreconPtr M(precon_cholesky_create());
-  EXPECT_THAT(log_of([&] {
-                EXPECT_EQ(precon_setup(M.get(), sparse({{1, 2}, {2, 1}}, SMAT_SYMMETRIC).get()), 0);
-              }),
+  EXPECT_THAT(log_of([&] { EXPECT_EQ(precon_setup(M.get(), sparse({{1, 2}, {2, 1}}, SMAT_SYMMETRIC).get()), 0); }),
               HasSubstr("Diagonal element negative:      1 -3.000000e+00"));
 }
 

@@ -74,9 +74,8 @@ TEST_F(Coarsening, BlockInterpolationSpreadsAllCouplingsOverTheStrongBlocks) {
   fc[4] = {1, 0, -1, 0, 0, 0};
   fc[5] = {0, 1, 0, -1, 0, 0};
   Dense W;
-  const std::string log = log_of([&] {
-    W = dense(amg_block_interpolation(sparse(ff).get(), sparse(fc).get(), to_vec({2, 2, 2}).get(), 0.5, 2));
-  });
+  const std::string log = log_of(
+      [&] { W = dense(amg_block_interpolation(sparse(ff).get(), sparse(fc).get(), to_vec({2, 2, 2}).get(), 0.5, 2)); });
   // D⁻¹·N·S⁻¹ = [13/16 −5/8; −1/8 5/4]
   EXPECT_LT(distance(W[0], {3.0 / 16, -5.0 / 8, 13.0 / 16, -5.0 / 8, 0, 0}), 1e-15);
   EXPECT_LT(distance(W[1], {9.0 / 8, 5.0 / 4, -1.0 / 8, 5.0 / 4, 0, 0}), 1e-15);

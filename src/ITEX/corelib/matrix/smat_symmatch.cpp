@@ -115,8 +115,7 @@ std::vector<double> match_symmetric_weights(const smat& G, perm& match, bitvec& 
   const MaximumMatching found = match_weights(G, u);
   const auto cycles = cycles_of(found.match);
   for (unsigned c = 0; c < cycles->ncycles; ++c) {
-    cut_cycle(
-        cycle(*cycles, c), [](Index) {}, [&](Index i, Index j) { pairing.pair(i, j); });
+    cut_cycle(cycle(*cycles, c), [](Index) {}, [&](Index i, Index j) { pairing.pair(i, j); });
   }
   for (Index i = 0; i < G.m; ++i) u[i] = pattern(G).length(i) > 0 ? (found.u[i] + found.v[i]) / 2 : 0;
   pairing.report();

@@ -143,9 +143,7 @@ ildlt_info* precon_ildlt_colpiv_fc_split(ildlt_info* info, int nF, smat** V, sma
   return split_and_check(*info, nF, *V, *S);
 }
 
-struct perm* precon_ildlt_colpiv_get_perm(const precon_t* self) {
-  return object_of<Colpiv>(self).perm;
-}
+struct perm* precon_ildlt_colpiv_get_perm(const precon_t* self) { return object_of<Colpiv>(self).perm; }
 double precon_ildlt_colpiv_get_mem(const precon_t* self) {
   return factor_bytes(object_of<Colpiv>(self), real_record_bytes);
 }

@@ -236,9 +236,7 @@ ildlt_info* precon_ildlt_stpiv_fc_split(ildlt_info* info, int nF, smat** V, smat
   return split_fine_factor(*info, nF, *V, *S);
 }
 
-struct perm* precon_ildlt_stpiv_get_perm(const precon_t* self) {
-  return object_of<Stpiv>(self).perm;
-}
+struct perm* precon_ildlt_stpiv_get_perm(const precon_t* self) { return object_of<Stpiv>(self).perm; }
 double precon_ildlt_stpiv_get_mem(const precon_t* self) {
   return factor_bytes(object_of<Stpiv>(self), complex_record_bytes);
 }

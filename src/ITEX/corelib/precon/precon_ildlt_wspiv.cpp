@@ -113,9 +113,7 @@ ildlt_info* precon_ildlt_wspiv_fc_split(ildlt_info* info, int nF, smat** V, smat
   return split_and_check(*info, nF, *V, *S);
 }
 
-struct perm* precon_ildlt_wspiv_get_perm(const precon_t* self) {
-  return object_of<Wspiv>(self).perm;
-}
+struct perm* precon_ildlt_wspiv_get_perm(const precon_t* self) { return object_of<Wspiv>(self).perm; }
 double precon_ildlt_wspiv_get_mem(const precon_t* self) {
   return factor_bytes(object_of<Wspiv>(self), real_record_bytes);
 }

@@ -109,9 +109,8 @@ struct Ldlt : LduObject {
 
 template <class Object>
 precon_t* create_with(const precon_t& class_template, int drop_style, double drop_tol) {
-  return create_slot<Object>(class_template, [&](precon_t& self) {
-    LdltParameters{drop_tol, drop_style}.store_in(self);
-  });
+  return create_slot<Object>(class_template,
+                             [&](precon_t& self) { LdltParameters{drop_tol, drop_style}.store_in(self); });
 }
 
 }  // namespace

@@ -192,9 +192,7 @@ int precon_parildlt_factorize(precon_t* self, const smat* A, const struct perm* 
   return or_on_failure(0, [&] { return object_of<Parildlt>(self).factorize(*self, *A, ddist); });
 }
 
-struct perm* precon_parildlt_get_perm(const precon_t* self) {
-  return object_of<Parildlt>(self).perm;
-}
+struct perm* precon_parildlt_get_perm(const precon_t* self) { return object_of<Parildlt>(self).perm; }
 double precon_parildlt_get_mem(const precon_t*) { return -1; }
 smat* precon_parildlt_get_D(const precon_t* self) { return export_matrix(block_diagonal, object_of<Parildlt>(self)); }
 

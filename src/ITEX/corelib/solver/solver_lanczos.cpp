@@ -64,8 +64,8 @@ struct Lanczos {
   const Equations<>& eq;
   double shift = 0;
   std::vector<double> r1 = eq.zeros(), r2{eq.b.begin(), eq.b.end()};  // the last two vectors, not normalised
-  std::vector<double> y = r1, v = r1;         // M⁻¹·r2, and the last such vector, normalised
-  double alpha = 0, beta = 0, last_beta = 0;  // the last column of the tridiagonal matrix
+  std::vector<double> y = r1, v = r1;                                 // M⁻¹·r2, and the last such vector, normalised
+  double alpha = 0, beta = 0, last_beta = 0;                          // the last column of the tridiagonal matrix
 
   // This and step return false if M proves not to be positive definite: r2·M⁻¹·r2 is negative, or 0 for an r2 that is
   // not, as where M⁻¹ maps r2 to 0.

@@ -285,9 +285,8 @@ vec* smat_gemv_rs(double alpha, const smat* A, const vec* x, double beta, vec* y
   TESSOLV_REQUIRE(source, rs->col_cnt == x->n);
   if (y) TESSOLV_REQUIRE(source, (int)rs->row_lst->n == y->n);
   TESSOLV_REQUIRE(source, !A->sym);
-  return into(y, static_cast<Index>(rs->row_lst->n), false, [&](vec& result) {
-    Submatrix{*A, *rs}.multiply(alpha, values(*x), beta, values(result));
-  });
+  return into(y, static_cast<Index>(rs->row_lst->n), false,
+              [&](vec& result) { Submatrix{*A, *rs}.multiply(alpha, values(*x), beta, values(result)); });
 }
 
 vec* smat_gemv_trans_rs(double alpha, const smat* A, const vec* x, double beta, vec* y, const rs_info* rs) {
@@ -296,9 +295,8 @@ vec* smat_gemv_trans_rs(double alpha, const smat* A, const vec* x, double beta, 
   TESSOLV_REQUIRE(source, !A->sym);
   if (y) TESSOLV_REQUIRE(source, rs->col_cnt == y->n);
   TESSOLV_REQUIRE(source, (int)rs->row_lst->n == x->n);
-  return into(y, rs->col_cnt, false, [&](vec& result) {
-    Submatrix{*A, *rs}.multiply_transposed(alpha, values(*x), beta, values(result));
-  });
+  return into(y, rs->col_cnt, false,
+              [&](vec& result) { Submatrix{*A, *rs}.multiply_transposed(alpha, values(*x), beta, values(result)); });
 }
 
 rs_info* rs_info_new(int n) {
