@@ -79,17 +79,12 @@ int exponent_of(double magnitude) {
   return exponent;
 }
 
-// The magnitudes of a column that are not zero, and whether all of it is finite.
+// The magnitudes of a column that are not zero, and whether all of it is finite; the magnitudes tell nothing where
+// it is not. Formed for every entry of b and x, so without a branch: a NaN is never taken by max or min.
 struct Extent {
   double largest = 0, smallest = std::numeric_limits<double>::infinity();
   bool finite = true;
 
-  void take(double magnitude) {
-    if (!std::isfinite(magnitude)) finite = false;
-    if (magnitude == 0 || !finite) return;
-    largest = std::max(largest, magnitude);
-    smallest = std::min(smallest, magnitude);
-  }
   bool empty() const { return largest == 0; }
   Extent with(const Extent& other) const {
     return {std::max(largest, other.largest), std::min(smallest, other.smallest), finite && other.finite};
@@ -100,9 +95,8 @@ struct Extent {
 };
 
 Extent extent_of(double magnitude) {
-  Extent extent;
-  extent.take(magnitude);
-  return extent;
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  return {magnitude, magnitude == 0 ? infinity : magnitude, magnitude <= std::numeric_limits<double>::max()};
 }
 
 // A column that is taken as it is first.
