@@ -57,7 +57,8 @@ void Monitor::confirm(double residual, double rhs, double first) {
   const double reference = rhs == 0 ? 1 : rhs;
   Controls loose = controls_;
   loose.epsilon *= confirmation_slack;
-  if (converged_ && residual != 0 && !meets_criterion(loose, residual, reference, first))
+  const bool claims = converged_ || relative_ < controls_.epsilon;
+  if (claims && residual != 0 && !meets_criterion(loose, residual, reference, first))
     record(residual / reference, false);
 }
 

@@ -150,7 +150,11 @@ class LanczosMethod {
     log_status("r_norm: %e, y_norm: %e", now_.rnorm, now_.ynorm);
     log_status(" %s: %s.", method_.name,
                index < std::ssize(common_msg) ? common_msg[index] : messages_[index - common_msg.size()]);
-    monitor_.record(now_.relative(beta1_), code <= Code::accurate_to_rounding);
+    const double relative = now_.relative(beta1_);
+    monitor_.record(relative, code <= Code::accurate_to_rounding);
+    // The estimates follow recursions in the norm of M⁻¹, which rounding can lead astray: what they report below
+    // epsilon, b − A·x must bear out.
+    if (relative < controls_.epsilon) monitor_.confirm(norm(eq_.residual()), norm(eq_.b), norm(eq_.b));
     return monitor_.finish(now_.itn);
   }
 
