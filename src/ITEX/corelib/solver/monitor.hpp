@@ -32,8 +32,8 @@ class Monitor {
   // For a method with a stopping test of its own.
   void record(double relative, bool converged);
   // A claim of convergence, or a relative residual below epsilon, on a residual that is not that of b − A·x holds only
-  // if ‖b − A·x‖, given with ‖b‖ and its first value, meets the test too, to a thousand times epsilon. Otherwise the method has broken down, and the
-  // relative residual becomes ‖b − A·x‖ / ‖b‖.
+  // if ‖b − A·x‖, given with ‖b‖ and its first value, meets the test too, to a thousand times epsilon. Otherwise the
+  // method has broken down, and the relative residual becomes ‖b − A·x‖ / ‖b‖.
   void confirm(double residual, double rhs, double first);
 
   bool converged() const { return converged_; }
