@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -55,30 +56,39 @@ TEST(Team, BlasStaysOnTheCallingThreadWhoseSettingIsKept) {
   omp_set_num_threads(own);
 }
 
-// Counts the objects that still own their share.
+// Counts the objects that still own their share, and says when the last owner of one lets it go.
 class Counted {
  public:
-  explicit Counted(std::atomic<int>& live) : live_(&live) { ++live; }
-  Counted(Counted&& other) noexcept : live_(std::exchange(other.live_, nullptr)) {}
+  explicit Counted(std::atomic<int>& live, std::atomic<bool>* released = nullptr) : live_(&live), released_(released) {
+    ++live;
+  }
+  Counted(Counted&& other) noexcept
+      : live_(std::exchange(other.live_, nullptr)), released_(std::exchange(other.released_, nullptr)) {}
   Counted& operator=(Counted&&) = delete;
   ~Counted() {
     if (live_ != nullptr) --*live_;
+    if (released_ != nullptr) *released_ = true;
   }
 
  private:
   std::atomic<int>* live_;
+  std::atomic<bool>* released_;
 };
 
+// The team releases a payload once the body's exception is taken, so that the tasks started after that are skipped:
+// under an emulator, unwinding the exception can take longer than the runtime takes to run a thousand tasks.
 TEST(Team, ATaskReleasesItsPayloadAlsoWhenAnExceptionSkipsIt) {
   for (const int threads : {1, 4}) {
     std::atomic<int> live = 0, ran = 0;
+    std::atomic<bool> failed = false;
     const auto root = [&](TaskTeam& team) {
-      team.spawn(Counted(live), [](Counted) { throw std::runtime_error("the first task fails"); });
+      team.spawn(Counted(live, &failed), [](const Counted&) { throw std::runtime_error("the first task fails"); });
+      while (!failed) std::this_thread::yield();  // it may run on another thread, and after the tasks below
       for (int k = 0; k < 1000; ++k) team.spawn(Counted(live), [&ran](Counted) { ++ran; });
     };
     EXPECT_THROW(TaskTeam::run(threads, root), std::runtime_error);
     EXPECT_EQ(live, 0);
-    EXPECT_LT(ran, 1000);
+    EXPECT_EQ(ran, 0);
   }
 }
 
