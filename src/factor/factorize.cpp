@@ -17,12 +17,12 @@ struct Problem {
   const InputMatrix& matrix;
   Factor& factor;
   int threads;
-  PivotThreshold eps;
+  PivotThreshold threshold;
 };
 
 template <class Rule>
 int kernel(const Problem& p) {
-  const Rule rule{{p.factor.kind.pivoting, p.eps}};
+  const Rule rule{{p.factor.kind.pivoting, p.threshold}};
   return Supernodal<Rule>(rule, p.analysis, p.matrix, p.factor).run(p.threads) ? 0 : pivot_failure;
 }
 
@@ -67,16 +67,14 @@ constexpr auto c_maxnorm_a_ = largest_off_diagonal<Complex>;
 
 // ε follows Z, the largest magnitude off the diagonal of the matrix that is factorized, so that a matrix and 2^k times
 // it perturb the same pivots, and by as much: below Z = 1 the threshold is ε·Z, and what replaces an exact zero when
-// ε = 0 is Z times its replacement at size 1. Whether single precision perturbs at all is decided on ε itself. From Z =
-// 1 on, the symmetric types divide ε by √Z, and the unsymmetric types keep ε, as they do when the matching's scaling
-// has brought their entries to at most 1.
-PivotThreshold pivot_threshold(const Problem& p) {
-  const MatrixType type = p.factor.kind.type;
-  const double eps = p.eps.eps;
-  const bool follows_z = is_indefinite(type) || (is_unsymmetric(type) && !p.analysis.scaled());
+// ε = 0 is Z times its replacement at size 1. Whether single precision perturbs at all is decided on ε itself. From
+// Z = 1 on, the symmetric types divide ε by √Z, and the unsymmetric types keep ε, as they do when the matching's
+// scaling has brought their entries to at most 1.
+PivotThreshold pivot_threshold(const Analysis& analysis, const InputMatrix& matrix, MatrixType type, double eps) {
+  const bool follows_z = is_indefinite(type) || (is_unsymmetric(type) && !analysis.scaled());
   if (!follows_z) return eps;
-  const double z = has_complex_values(type) ? c_maxnorm_a_(p.matrix.as<Complex>(), p.analysis)
-                                            : maxnorm_a_(p.matrix.as<double>(), p.analysis);
+  const double z = has_complex_values(type) ? c_maxnorm_a_(matrix.as<Complex>(), analysis)
+                                            : maxnorm_a_(matrix.as<double>(), analysis);
   if (z == 0) return eps;
   if (z < 1) return {eps, z};
   return is_indefinite(type) ? eps / std::sqrt(z) : eps;
@@ -114,8 +112,8 @@ int factorize_tessolv_(const Analysis& analysis, const InputMatrix& matrix, cons
                        Factor& factor) {
   const double exponent = std::abs(static_cast<double>(options.perturbation_exponent));
   const double eps = exponent == 0 ? 0 : std::exp(-exponent * std::numbers::ln10);
-  Problem problem{analysis, matrix, factor, options.threads, eps};
-  problem.eps = pivot_threshold(problem);
+  const Problem problem{analysis, matrix, factor, options.threads,
+                        pivot_threshold(analysis, matrix, factor.kind.type, eps)};
   return stores_triangle(factor.kind.type) ? sssfct_tessolv_(problem) : ssnfct_tessolv_(problem);
 }
 
