@@ -25,7 +25,7 @@ void solve_from_right(ConstView<T> a, DenseView<T> b) {
     return trsm(Side::right, op == Op::plain ? Triangle::upper : Triangle::lower, op, a, b, diagonal);
 
   const auto entry = [&](Index k, Index j) {
-    return op == Op::plain ? a(k, j) : conj_if < op == Op::adjoint > (a(j, k));
+    return op == Op::plain ? a(k, j) : conj_if<(op == Op::adjoint)>(a(j, k));
   };
   for (Index j = 0; j < b.columns; ++j) {
     T* const x = b.column(j).data();
