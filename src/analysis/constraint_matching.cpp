@@ -32,9 +32,9 @@ std::vector<double> diagonal_duals(CsrView<double> a, Index variables) {
 
 }  // namespace
 
-std::optional<ScaledMatching> match_constraints(CsrView<double> a) {
+std::optional<ScaledMatching> match_constraints(CsrView<double> a, bool one_triangle) {
   if (!all_finite(a)) return std::nullopt;
-  const Index variables = a.rows - guess_constraint_size(a);
+  const Index variables = a.rows - guess_constraint_size(a, one_triangle);
   ScaledMatching coupling =
       maximum_product_matching(constraint_rows(a, variables).view(), false, diagonal_duals(a, variables));
   coupling.drop_extreme_scaling(log_of_single_factors);

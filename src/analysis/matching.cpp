@@ -7,6 +7,7 @@
 #include "base/failure.hpp"
 #include "sparse/assignment.hpp"
 #include "sparse/pivot_blocks.hpp"
+#include "sparse/unit_size.hpp"
 
 namespace tessolv {
 namespace {
@@ -47,12 +48,14 @@ Matching match_and_scale(const InputMatrix& matrix, const AnalysisSettings& sett
   const bool symmetric = stores_triangle(matrix.type);
 
   CsrView<double> a = matrix.as<double>();
+  const int unit = has_complex_values(matrix.type) ? unit_exponent(matrix.as<Complex>()) : unit_exponent(a);
   std::vector<double> moduli;
   if (has_complex_values(matrix.type)) {
     moduli = convert2abs_({matrix.as<Complex>().a, static_cast<std::size_t>(a.entries())});
     a.a = moduli.data();
   }
-  std::optional<ScaledMatching> found = method.constraints_only ? match_constraints(a) : mps_tessolv(a, symmetric);
+  std::optional<ScaledMatching> found =
+      method.constraints_only ? match_constraints(a, symmetric) : mps_tessolv(a, symmetric);
   if (!found) throw Failure(Error::matching, no_matching);
 
   Matching result;
@@ -61,7 +64,7 @@ Matching match_and_scale(const InputMatrix& matrix, const AnalysisSettings& sett
     result.match_perm = std::move(found->match);
     return result;
   }
-  PivotOrder order = order_matched_pivots(a, found->match, settings);
+  PivotOrder order = order_matched_pivots(a, unit, found->match, settings);
   if (method.padding) result.padded = pad_pairs(a, order.perm, *order.singles);
   result.match_perm = std::move(order.perm);
   result.subtrees = std::move(order.subtrees);

@@ -1,23 +1,24 @@
 #include "analysis/pivot_ordering.hpp"
 
-#include <cmath>
-
 #include "analysis/graph_ordering.hpp"
 #include "sparse/bitvec.hpp"
 #include "sparse/cycles.hpp"
 #include "sparse/permutation.hpp"
 #include "sparse/pivot_blocks.hpp"
 #include "sparse/structure.hpp"
+#include "sparse/unit_size.hpp"
 
 namespace tessolv {
 namespace {
 
-// Turns each pair whose diagonal entries can both be pivots into two 1×1 pivots, which the ordering may then part.
-void release_sound_pairs(CsrView<double> upper, std::span<const Index> order, bitvec& singles) {
+// Turns each pair whose diagonal entries can both be pivots into two 1×1 pivots, which the ordering may then part. A
+// diagonal entry can be a pivot unless it is missing or negligible beside its row.
+void release_sound_pairs(CsrView<double> upper, int unit_exponent, std::span<const Index> order, bitvec& singles) {
   constexpr double negligible = 1e-8;
+  const DiagonalTest diagonal(upper, true, unit_exponent, negligible);
   const auto has_pivot = [&](Index i) {
     const Index k = find_entry(upper, i, i);
-    return k != none && std::abs(upper.a[k]) > negligible;
+    return k != none && !diagonal.negligible(i, upper.a[k]);
   };
   for (Index k = 0; k < upper.rows; ++k) {
     if (is_set(singles, k)) continue;
@@ -29,10 +30,10 @@ void release_sound_pairs(CsrView<double> upper, std::span<const Index> order, bi
 }
 
 // The order in which the matching pairs the variables off, before any regard for fill.
-std::vector<Index> AUXLTSLV_reordering_matching_sym2x2(CsrView<double> upper, std::span<const Index> matching,
-                                                       bitvec& singles) {
+std::vector<Index> AUXLTSLV_reordering_matching_sym2x2(CsrView<double> upper, int unit_exponent,
+                                                       std::span<const Index> matching, bitvec& singles) {
   std::vector<Index> order = place_pivots(*cycles_of(matching), FixedPoints::first, singles);
-  release_sound_pairs(upper, order, singles);
+  release_sound_pairs(upper, unit_exponent, order, singles);
   return order;
 }
 
@@ -58,10 +59,10 @@ Ordering order_pattern(PatternView a, const AnalysisSettings& settings) {
   return order;
 }
 
-PivotOrder order_matched_pivots(CsrView<double> upper, std::span<const Index> matching,
+PivotOrder order_matched_pivots(CsrView<double> upper, int unit_exponent, std::span<const Index> matching,
                                 const AnalysisSettings& settings) {
   const auto singles = new_bitvec(upper.rows);
-  const std::vector<Index> paired = AUXLTSLV_reordering_matching_sym2x2(upper, matching, *singles);
+  const std::vector<Index> paired = AUXLTSLV_reordering_matching_sym2x2(upper, unit_exponent, matching, *singles);
 
   const std::vector<Index> node_start = node_starts(*singles);
   const Ordering nodes = order_pattern(condense_pairs(upper, node_start, inverse_of(paired)).view(), settings);

@@ -24,8 +24,8 @@ struct PivotOrder {
 };
 
 // Cuts the cycles of the matching into pairs, and orders the graph in which each pair that needs to be a 2×2 pivot is
-// one vertex.
-PivotOrder order_matched_pivots(CsrView<double> upper, std::span<const Index> matching,
+// one vertex. 2^unit_exponent is the unit size of the caller's matrix, whose magnitudes `upper` holds.
+PivotOrder order_matched_pivots(CsrView<double> upper, int unit_exponent, std::span<const Index> matching,
                                 const AnalysisSettings& settings);
 
 }  // namespace tessolv

@@ -13,13 +13,17 @@ namespace tessolv {
 // What replaces an exactly zero pivot when the caller sets no threshold, in a matrix whose entries are of size 1.
 inline constexpr double zero_replacement_symmetric = 1e-8, zero_replacement_unsymmetric = 1e-13;
 
-// A pivot no larger than eps·size is replaced by ±eps·size: eps is relative to `size`, at most 1, which follows the
-// entries of a matrix that is smaller than 1. With eps = 0 only exact zeros are replaced, by their replacement times
-// size, and with eps < 0 nothing is. In single precision any eps up to 5e-8 counts as 0, whatever the size.
+// A pivot no larger than `threshold` is replaced by ±|threshold|. With eps = 0 only exact zeros are replaced, by their
+// replacement at size 1 times `zero_size`, and with eps < 0 nothing is. In single precision any eps up to 5e-8 counts
+// as 0. Both sizes are in the units of the matrix that is factorized; a plain eps is a threshold for entries of size 1.
 struct PivotThreshold {
-  double eps = 0, size = 1;
+  double eps = 0;        // as the caller set it
+  double threshold = 0;  // eps, relative to the sizes of the entries
+  double zero_size = 1;
 
-  PivotThreshold(double eps, double size = 1) : eps(eps), size(size) {}  // NOLINT(google-explicit-constructor)
+  PivotThreshold(double eps) : eps(eps), threshold(eps) {}  // NOLINT(google-explicit-constructor)
+  PivotThreshold(double eps, double threshold, double zero_size)
+      : eps(eps), threshold(threshold), zero_size(zero_size) {}
 };
 
 template <class T>
@@ -31,9 +35,10 @@ struct Perturbation {
     const double eps = given.eps;
     const bool zeros_only = std::is_same_v<T, float> ? eps <= single_floor : eps == 0;
     // A replacement that the type cannot hold as a normal number would lose its digits, or all of them.
-    const double replacement = std::max(zero_replacement * given.size, double{std::numeric_limits<RealOf<T>>::min()});
-    threshold = static_cast<RealOf<T>>(zeros_only ? 0 : eps * given.size);
-    magnitude = static_cast<RealOf<T>>(zeros_only ? replacement : std::abs(eps) * given.size);
+    const double replacement =
+        std::max(zero_replacement * given.zero_size, double{std::numeric_limits<RealOf<T>>::min()});
+    threshold = static_cast<RealOf<T>>(zeros_only ? 0 : given.threshold);
+    magnitude = static_cast<RealOf<T>>(zeros_only ? replacement : std::abs(given.threshold));
   }
 
   bool covers(RealOf<T> size) const { return size <= threshold; }

@@ -78,6 +78,7 @@ struct FactorValues {
 
 struct Factor {
   FactorKind kind;
+  int unit_exponent = 0;  // m of the unit size 2^m of the values it factored, as UnitSize finds it
   std::variant<FactorValues<double>, FactorValues<float>, FactorValues<Complex>> values;
 
   // The interchanges of each diagonal block, by column, counted from 0 within the block; both columns of a 2×2 pivot

@@ -8,6 +8,7 @@
 #include "factor/rules.hpp"
 #include "factor/supernodal.hpp"
 #include "sparse/permutation.hpp"
+#include "sparse/unit_size.hpp"
 
 namespace tessolv {
 namespace {
@@ -45,14 +46,23 @@ constexpr Kernel c_blklu_unsym_tessolv_ = c_blklu_tessolv_, c_blklu_unsym_risc_t
 
 int run(const Problem& p, Kernel serial, Kernel risc) { return (p.threads > 1 ? risc : serial)(p); }
 
-// The largest magnitude off the diagonal of the matrix that is factorized: the caller's, its rows and columns in the
-// analysis's order and, if the analysis scales, each entry a(i, j) times r(i)·c(j).
+// What the threshold is measured by, found in one pass over the caller's entries.
+struct Sizes {
+  double largest_off_diagonal = 0;  // Z, in the matrix that is factorized
+  int unit_exponent = 0;            // of the caller's values, as UnitSize defines it
+};
+
+// Z is the largest magnitude off the diagonal of the matrix that is factorized: the caller's, its rows and columns in
+// the analysis's order and, if the analysis scales, each entry a(i, j) times r(i)·c(j).
 template <class T>
-double largest_off_diagonal(CsrView<T> a, const Analysis& analysis) {
+Sizes sizes_of(CsrView<T> a, const Analysis& analysis) {
   const std::vector<Index> row_position = inverse_of(analysis.row_of), column_position = inverse_of(analysis.perm);
-  double largest = 0;
+  Sizes sizes;
+  UnitSize unit;
+  double& largest = sizes.largest_off_diagonal;
   for (Index i = 0; i < a.rows; ++i) {
     for (Index k = a.begin(i); k < a.end(i); ++k) {
+      unit.add(a.a[k]);
       const Index j = a.column(k);
       if (row_position[i] == column_position[j]) continue;
       const double factor =
@@ -60,24 +70,36 @@ double largest_off_diagonal(CsrView<T> a, const Analysis& analysis) {
       if (abs1(a.a[k]) * factor > largest) largest = std::max(largest, std::abs(a.a[k]) * factor);
     }
   }
-  return largest;
+  sizes.unit_exponent = unit.exponent();
+  return sizes;
 }
-constexpr auto maxnorm_a_ = largest_off_diagonal<double>;
-constexpr auto c_maxnorm_a_ = largest_off_diagonal<Complex>;
+constexpr auto maxnorm_a_ = sizes_of<double>;
+constexpr auto c_maxnorm_a_ = sizes_of<Complex>;
 
-// ε follows Z, the largest magnitude off the diagonal of the matrix that is factorized, so that a matrix and 2^k times
-// it perturb the same pivots, and by as much: below Z = 1 the threshold is ε·Z, and what replaces an exact zero when
-// ε = 0 is Z times its replacement at size 1. Whether single precision perturbs at all is decided on ε itself. From
-// Z = 1 on, the symmetric types divide ε by √Z, and the unsymmetric types keep ε, as they do when the matching's
-// scaling has brought their entries to at most 1.
-PivotThreshold pivot_threshold(const Analysis& analysis, const InputMatrix& matrix, MatrixType type, double eps) {
-  const bool follows_z = is_indefinite(type) || (is_unsymmetric(type) && !analysis.scaled());
-  if (!follows_z) return eps;
-  const double z = has_complex_values(type) ? c_maxnorm_a_(matrix.as<Complex>(), analysis)
-                                            : maxnorm_a_(matrix.as<double>(), analysis);
-  if (z == 0) return eps;
-  if (z < 1) return {eps, z};
-  return is_indefinite(type) ? eps / std::sqrt(z) : eps;
+// What the threshold is measured by: Z only where it follows Z.
+Sizes sizes_for(const Analysis& analysis, const InputMatrix& matrix, bool follows_z) {
+  if (has_complex_values(matrix.type)) {
+    return follows_z ? c_maxnorm_a_(matrix.as<Complex>(), analysis) : Sizes{0, unit_exponent(matrix.as<Complex>())};
+  }
+  return follows_z ? maxnorm_a_(matrix.as<double>(), analysis) : Sizes{0, unit_exponent(matrix.as<double>())};
+}
+
+bool follows_z(const Analysis& analysis, MatrixType type) {
+  return is_indefinite(type) || (is_unsymmetric(type) && !analysis.scaled());
+}
+
+// ε follows Z′ = Z/u, with u = 2^m the unit size of the caller's values, so that a matrix and 2^k times it perturb the
+// same pivots, and by as much: the threshold is u times ε·Z′ below Z′ = 1, and what replaces an exact zero when ε = 0
+// is u·Z′ times its replacement at size 1. From Z′ = 1 on the symmetric types divide ε by √Z′, and the unsymmetric
+// types keep ε, each times u; an exact zero's replacement is taken at size u. A matrix that the analysis scales is
+// already free of units, and is measured with u = 1. Whether single precision perturbs at all is decided on ε itself.
+PivotThreshold pivot_threshold(const Analysis& analysis, MatrixType type, const Sizes& sizes, double eps) {
+  if (!follows_z(analysis, type)) return eps;
+  const double z = sizes.largest_off_diagonal, unit = std::ldexp(1.0, analysis.scaled() ? 0 : sizes.unit_exponent);
+  const double relative_z = z / unit;
+  if (relative_z == 0) return {eps, eps * unit, unit};
+  if (relative_z < 1) return {eps, eps * z, z};
+  return {eps, (is_indefinite(type) ? eps / std::sqrt(relative_z) : eps) * unit, unit};
 }
 
 // The types that are stored as one triangle.
@@ -112,8 +134,10 @@ int factorize_tessolv_(const Analysis& analysis, const InputMatrix& matrix, cons
                        Factor& factor) {
   const double exponent = std::abs(static_cast<double>(options.perturbation_exponent));
   const double eps = exponent == 0 ? 0 : std::exp(-exponent * std::numbers::ln10);
+  const Sizes sizes = sizes_for(analysis, matrix, follows_z(analysis, factor.kind.type));
+  factor.unit_exponent = sizes.unit_exponent;
   const Problem problem{analysis, matrix, factor, options.threads,
-                        pivot_threshold(analysis, matrix, factor.kind.type, eps)};
+                        pivot_threshold(analysis, factor.kind.type, sizes, eps)};
   return stores_triangle(factor.kind.type) ? sssfct_tessolv_(problem) : ssnfct_tessolv_(problem);
 }
 

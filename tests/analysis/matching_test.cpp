@@ -14,6 +14,7 @@
 #include "sparse/permutation.hpp"
 #include "sparse/pivot_blocks.hpp"
 #include "sparse/structure.hpp"
+#include "sparse/unit_size.hpp"
 #include "support/matrices.hpp"
 
 namespace tessolv::test {
@@ -104,7 +105,8 @@ TEST(PivotOrder, PairsStayTogetherInsideIndependentSubtreesAndPaddingEvensTheirR
   for (const int method : {0, 1, 2, 3}) {
     SCOPED_TRACE(method);
     const PivotOrder order = order_matched_pivots(
-        a, matching, {.npart = 4, .ordering = OrderingMethod{std::min(method, 2)}, .threaded_dissection = method == 3});
+        a, unit_exponent(a), matching,
+        {.npart = 4, .ordering = OrderingMethod{std::min(method, 2)}, .threaded_dissection = method == 3});
     ASSERT_FALSE(permutation_defects(order.perm).any());
     const Pattern padded = pad_pairs(a, order.perm, *order.singles), rows = symmetrized(padded.view());
 

@@ -176,22 +176,32 @@ TEST(Factorize, APivotWhoseReciprocalOverflowsStillDivides) {
   }
 }
 
-// The last unknown stands alone with a zero pivot, which the threshold replaces. Below Z = 1 the threshold is ε·Z, with
-// Z taken from the matrix that is factorized: the scaled one, where the analysis scales every entry by factor². With
-// ε = 0 the replacement of a zero, 1e-8 or 1e-13 at Z = 1, follows Z in the same way.
+// The last unknown stands alone with a zero pivot, which the threshold replaces. The threshold follows Z′ = Z/u, with Z
+// taken from the matrix that is factorized and u = 2^m the unit size of the caller's entries: here 100, 100 and Z,
+// so m = ⌊(2·(12 + e) + 3)/6⌋ with e the exponent of Z (of its larger part, if complex). Below Z′ = 1 the threshold is
+// ε·Z, from Z′ = 1 on u·ε/√Z′ for the symmetric types and u·ε for the unsymmetric ones, and u·ε at Z′ = 0. With ε = 0
+// the replacement of a zero, 1e-8 or 1e-13 at size 1, is taken at size Z below Z′ = 1 and at size u from there. Where
+// the analysis scales every entry by factor², Z is that of the scaled matrix, and u is 1.
 TEST(Factorize, ThresholdFollowsTheLargestEntryOffTheDiagonal) {
   const struct {
     int type, exponent;
     Complex largest;
     double replacement, factor = 0;  // 0: no scaling
-  } cases[] = {{-2, 8, 4, 5e-9},
+  } cases[] = {                      // from Z′ = 1 on: Z = 4096 has u = 256 and Z′ = 16
+               {-2, 8, 4096, 256 * 1e-8 / 4},
+               {-4, 6, 4096, 256 * 1e-6 / 4},
+               {11, 6, 4096, 256 * 1e-6},
+               {13, 0, 4096, 256 * 1e-13},
+               {-2, 0, 4096, 256 * 1e-8},
+               // Z′ = 0: u = 64
+               {-4, 6, 0, 64 * 1e-6},
+               // below Z′ = 1
+               {-2, 8, 4, 4e-8},
                {-2, -8, 0.25, 2.5e-9},
-               {6, 6, {15, 20}, 2e-7},
-               {-4, 6, 0, 1e-6},
-               {-2, 0, 4, 1e-8},
-               {11, 6, 4, 1e-6},
-               {13, 0, 4, 1e-13},
-               // below Z = 1
+               {6, 6, {15, 20}, 25e-6},
+               {-2, 0, 4, 4e-8},
+               {11, 6, 4, 4e-6},
+               {13, 0, 4, 4e-13},
                {-2, 8, 0x1p-1000, 0x1p-1000 * 1e-8},
                {11, 6, 0.25, 2.5e-7},
                {13, 6, {0.15, -0.2}, 2.5e-7},

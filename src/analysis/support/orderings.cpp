@@ -8,6 +8,7 @@
 #include "sparse/permutation.hpp"
 #include "sparse/pivot_blocks.hpp"
 #include "sparse/structure.hpp"
+#include "sparse/unit_size.hpp"
 #include "tessolv/kernels/matching.h"
 
 using namespace tessolv;
@@ -96,8 +97,9 @@ int AUXLTSLV_mps_sym_tessolv(int n, const int* ia, const int* ja, const double* 
   const std::span matching(order, n);
   return or_on_failure(0, [&] {
     if (permutation_defects(matching).any()) return 0;
-    const PivotOrder found =
-        order_matched_pivots({{n, n, ia, ja}, a}, matching, choice(OrderingMethod{selector}, *npart_in, *use_copy_b));
+    const CsrView<double> upper{{n, n, ia, ja}, a};
+    const PivotOrder found = order_matched_pivots(upper, unit_exponent(upper), matching,
+                                                  choice(OrderingMethod{selector}, *npart_in, *use_copy_b));
     std::ranges::copy(found.perm, order);
     clear_all(*pivots);
     std::ranges::copy(words(*found.singles), pivots->words);

@@ -20,7 +20,9 @@ std::span<const double> starting_duals(const AUXLTSLV_smat& matrix, const double
 
 }  // namespace
 
-int AUXLTSLV_smat_guess_constraint_size(const AUXLTSLV_smat* A) { return guess_constraint_size(view_of(*A)); }
+int AUXLTSLV_smat_guess_constraint_size(const AUXLTSLV_smat* A) {
+  return guess_constraint_size(view_of(*A), A->sym != 0);
+}
 
 AUXLTSLV_smat* AUXLTSLV_smat_copy_log_to_full(const AUXLTSLV_smat* B) {
   return made([&] { return copy_of(log_weights(view_of(*B), B->sym).view(), 0); });

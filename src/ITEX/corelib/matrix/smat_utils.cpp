@@ -69,7 +69,7 @@ SmatPtr identity_matrix(Index n) { return diagonal_matrix(as_vec(std::vector(che
 
 Index guess_constraint_size(const smat& A) {
   TESSOLV_REQUIRE(source, !A.is_complex);
-  const Index size = tessolv::guess_constraint_size(view(A));
+  const Index size = tessolv::guess_constraint_size(view(A), A.sym != 0);
   log_status("Constraint size:  %d", size);
   return size;
 }
