@@ -1,5 +1,6 @@
 #include "control/diagonal.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <numeric>
@@ -44,13 +45,11 @@ DiagonalResult check_rows(const Call& call) {
   return {.not_finite = !finite};
 }
 
-// The forward sweep of such a matrix is the identity, so the backward one does all the work. Returns whether a
-// quotient overflowed.
+// The forward sweep of such a matrix is the identity, so the backward one does all the work: x := A⁻¹·b. Returns
+// whether a quotient overflowed.
 template <class T>
-bool divide_rows(const Call& call) {
+bool divide_rows(const Call& call, DenseView<const T> b, DenseView<T> x) {
   const CsrView<T> matrix = call.matrix.as<T>();
-  const DenseView<const T> b(static_cast<const T*>(call.b), matrix.rows, call.nb);
-  const DenseView<T> x(static_cast<T*>(call.x), matrix.rows, call.nb);
   const bool forward_only = solve_part(call.iparam) == SolvePart::forward, transposed = is_transposed(call);
 
   std::atomic<bool> overflowed = false;
@@ -77,13 +76,29 @@ bool divide_rows(const Call& call) {
   return overflowed.load(std::memory_order_relaxed);
 }
 
+// A solution that overflows leaves b as the caller gave it, also where x is b's own array: there the quotients are
+// formed apart, and written only once they are known to be finite.
+template <class T>
+bool solve_rows(const Call& call) {
+  const Index n = call.matrix.n();
+  const DenseView<const T> b(static_cast<const T*>(call.b), n, call.nb);
+  const DenseView<T> x(static_cast<T*>(call.x), n, call.nb);
+  if (call.x != call.b) {
+    const bool overflowed = divide_rows<T>(call, b, x);
+    if (!overflowed) call.copy_solution_to_b();
+    return overflowed;
+  }
+  std::vector<T> solution(static_cast<std::size_t>(Offset{n} * call.nb));
+  const bool overflowed = divide_rows<T>(call, b, {solution.data(), n, call.nb});
+  if (!overflowed) std::ranges::copy(solution, x.data);
+  return overflowed;
+}
+
 template <class T>
 DiagonalResult solve_diagonal(const Call& call) {
   if (const DiagonalResult checked = check_rows<T>(call); checked.row != 0 || checked.not_finite) return checked;
   if (!call.phase.solves()) return {};
-  const bool overflowed = divide_rows<T>(call);
-  call.copy_solution_to_b();
-  return {.overflowed = overflowed};
+  return {.overflowed = solve_rows<T>(call)};
 }
 
 constexpr auto diag_tessolv_ = solve_diagonal<double>;

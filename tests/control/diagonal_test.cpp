@@ -49,7 +49,8 @@ TEST(Diagonal, DividesWhereTheReciprocalWouldOverflow) {
   EXPECT_EQ(solver.solution(), (Values{{0, -1}, 1}));
 }
 
-// A quotient of finite numbers that overflows is no answer, whichever way the entries are read. Infinite b is no
+// A quotient of finite numbers that overflows is no answer, whichever way the entries are read, and it leaves b as it
+// was where the solution would go there: with iparam(6) = 1, or with x passed as b's own array. Infinite b is no
 // failure.
 TEST(Diagonal, ReportsAQuotientThatOverflows) {
   constexpr double inf = std::numeric_limits<double>::infinity();
@@ -74,6 +75,20 @@ TEST(Diagonal, ReportsAQuotientThatOverflows) {
       Solver solver(matrix, settings);
       solver.set_rhs(b);
       EXPECT_EQ(solver.run(ido), error) << "type " << matrix.type << ", phase " << ido;
+      const Values solution = solver.solution();
+      for (const bool x_is_b : {false, true}) {
+        for (const int in_b : {0, 1}) {
+          SCOPED_TRACE(testing::Message() << "type " << matrix.type << ", phase " << ido << ", x is b " << x_is_b
+                                          << ", iparam(6) " << in_b);
+          Solver into_b(matrix, settings);
+          into_b.iparam(6) = in_b;
+          into_b.x_is_b = x_is_b;
+          into_b.set_rhs(b);
+          EXPECT_EQ(into_b.run(ido), error);
+          const bool reaches_b = x_is_b || in_b == 1;
+          EXPECT_EQ(into_b.rhs(), reaches_b && error == 0 ? solution : b);
+        }
+      }
     }
   }
 }

@@ -24,6 +24,7 @@ struct Solver {
   struct {
     bool a, ia, ja, perm, b, x;
   } absent{};
+  bool x_is_b = false;  // run() passes b's own array as x
 
   // The defaults of the type on one thread, then the settings.
   explicit Solver(Matrix a, const Settings& settings = {}) : matrix(std::move(a)), perm(matrix.n) {
@@ -57,7 +58,7 @@ struct Solver {
     const auto given = [](bool absent, auto& array) { return absent ? nullptr : array.data(); };
     tessolv_(handle.data(), &max_fac_store, &matrix_number, &matrix.type, &ido, &matrix.n, given(absent.a, matrix.a),
              given(absent.ia, matrix.ia), given(absent.ja, matrix.ja), given(absent.perm, perm), &nb, parameters.data(),
-             &message_level, given(absent.b, b), given(absent.x, x), &error);
+             &message_level, given(absent.b, b), x_is_b ? b.data() : given(absent.x, x), &error);
     return error;
   }
 };
