@@ -35,7 +35,8 @@ TESSOLV_API void compress_2x2_blocks(smat* A, const bitvec* pivots, perm* cmap);
 TESSOLV_API perm* expand_cond_perm(const bitvec* pivots, const perm* cmap, perm* order);
 /* Permutes the structure by p, compresses it, dissects it and expands the result. */
 TESSOLV_API perm* condense_metis_perm(const smat* A, const bitvec* pivots, const perm* p);
-/* Holds back an index whose diagonal is below 1e-6 until its partner in `cycles` comes. A is symmetric. */
+/* Holds back an index whose diagonal is below 1e-6 until its partner in `cycles` comes. A is symmetric. The test is
+ * absolute: it is made on A's values as they stand, in their units. */
 TESSOLV_API void enforce_2x2_blocking_order(const smat* A, perm* p, const permcycle* cycles);
 /* Moves the 1×1 pivots with a zero diagonal to the end, in reverse order. A is symmetric. */
 TESSOLV_API void put_zero_1x1s_to_end(const smat* A, perm* p, const bitvec* pivots);

@@ -58,7 +58,9 @@ TESSOLV_API smat* smat_ident(int n);
 /* Sets the stored diagonal to 100 and all other entries to -1, and returns m. Real. */
 TESSOLV_API int smat_simplify(smat* A);
 
-/* The order of the trailing zero block of a saddle-point matrix, which must store its diagonal. Real. */
+/* The order of the trailing zero block of a saddle-point matrix, which must store its diagonal. Real. A diagonal entry
+ * counts as zero when it is at most 1e-8 times the largest magnitude off the diagonal in its row of the whole matrix
+ * (for a symmetric A, its column above the diagonal too), so the guess is the same in any units. */
 TESSOLV_API int smat_guess_constraint_size(const smat* A);
 /* Logs the range of the magnitudes, and a hint for a dropping threshold. Real. */
 TESSOLV_API void smat_profile_matrix(const smat* A);

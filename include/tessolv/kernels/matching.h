@@ -8,7 +8,11 @@
 
 TESSOLV_BEGIN_C
 
-/* The order of the trailing zero block of a saddle-point matrix, or 0. The last row is not examined. */
+/* The order of the trailing zero block of a saddle-point matrix, or 0. The last row is not examined. The block starts at
+ * the first row whose only entry from the diagonal on is at most 1e-8 times the largest magnitude off the diagonal in
+ * its row of the whole matrix (with sym, that includes its column above the diagonal), or, in a row with nothing off
+ * the diagonal, 1e-8 times the matrix's unit size: a power of two near the geometric mean of its entries. So the guess
+ * is the same for 2^k·A. */
 TESSOLV_API int AUXLTSLV_smat_guess_constraint_size(const AUXLTSLV_smat* A);
 
 /* A new matrix with the logarithms of the moduli, in both triangles and without the zeros. */
@@ -51,7 +55,8 @@ TESSOLV_API int AUXLTSLV_smat_reordering_metis_ddist(const AUXLTSLV_smat* A, AUX
                                                      AUXLTSLV_perm* ddist, int use_copy_b);
 
 /* Turns a matching of a symmetric matrix, given by its upper triangle, into a fill-reducing order in which the halves
- * of each 2x2 pivot are neighbours. Returns 1, or 0 on failure.
+ * of each 2x2 pivot are neighbours. A pair both of whose diagonal entries exceed 1e-8 times the largest magnitude off
+ * the diagonal in their rows becomes two 1x1 pivots. Returns 1, or 0 on failure.
  *   selector  0 minimum degree, 1 constrained minimum degree, 2 nested dissection
  *   order     in: the matching; out: the variable at each position
  *   pivots    out: the positions that hold a 1x1 pivot
@@ -64,7 +69,8 @@ TESSOLV_API int AUXLTSLV_mps_sym_tessolv(int n, const int* ia, const int* ja, co
 TESSOLV_API int AUXLTSLV_mps_sym_2(int n, const int* ia, const int* ja, const double* a, int selector,
                                    const int* npart_in, int* order, int* npart_out, int* ddist, const int* use_copy_b);
 
-/* Moves each member of a pair whose diagonal is below 1e-4 to its later partner. `positions` is by variable. */
+/* Moves each member of a pair whose diagonal is below 1e-4 to its later partner. `positions` is by variable. The test is
+ * absolute: it is made on the caller's values as they stand, in their units. */
 TESSOLV_API void AUXLTSLV_enforce_2x2_blocking_order(const AUXLTSLV_smat* A, AUXLTSLV_perm* positions,
                                                      const AUXLTSLV_permcycle* pieces);
 
