@@ -98,6 +98,39 @@ TEST(Matching, ConstraintsArePairedAsIfTheLeadingBlockWereScaled) {
   EXPECT_THAT(match(Matrix::dense(11, {{4, 1, 1}, {1, 0, 0}, {0, 1, 1}}), 3).match_perm, ElementsAre(0, 1, 2));
 }
 
+// An interior-point matrix [H Bᵀ; B −δ·I]: a grid for H, with 10⁻¹⁰ on every third diagonal entry, and constraints
+// of three random terms each, with δ = 10⁻¹⁰. Whether a diagonal entry is negligible is decided against its own row, so
+// the pairs, the padding and the constraints found are those of A at 2^k·A too.
+Matrix regularised_saddle_point(Index variables, Index constraints) {
+  std::vector<Triplet> entries = stencil(-2, grid(variables), 4).triplets();
+  for (Triplet& entry : entries) {
+    if (entry.row == entry.column && entry.row % 3 == 0) entry.value = 1e-10;
+  }
+  const Values coupling = random_values(3 * Offset{constraints}, false);
+  for (Index c = 0; c < constraints; ++c) {
+    for (Index t = 0; t < 3; ++t) entries.push_back({(7 * c + 5 * t) % variables, variables + c, coupling[3 * c + t]});
+    entries.push_back({variables + c, variables + c, -1e-10});
+  }
+  return {-2, variables + constraints, entries};
+}
+
+TEST(Matching, PairsAndConstraintsAreFoundAlikeInAnyUnits) {
+  const Matrix a = regularised_saddle_point(40, 10);
+  for (const int mode : {2, 4}) {
+    const Matching reference = match(a, mode);
+    for (const int k : {-1000, -300, -30, -1, 1, 30, 300, 1000}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + " at 2^" + std::to_string(k));
+      Matrix scaled = a;
+      for (double& value : scaled.a) value = std::ldexp(value, k);
+      const Matching found = match(scaled, mode);
+      EXPECT_EQ(found.match_perm, reference.match_perm);
+      ASSERT_TRUE(found.padded && reference.padded);
+      EXPECT_EQ(found.padded->ia, reference.padded->ia);
+      EXPECT_EQ(found.padded->ja, reference.padded->ja);
+    }
+  }
+}
+
 TEST(PivotOrder, PairsStayTogetherInsideIndependentSubtreesAndPaddingEvensTheirRows) {
   const Matrix matrix = hollow_matrix(-2, grid(30, 30));
   const CsrView<double> a = matrix.input().as<double>();

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <sys/mman.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -59,6 +60,25 @@ TEST(MatchedSolve, ConstraintsStayBesideTheirVariablesAndTheInertiaIsExact) {
       for (Index& variable : solver.perm) --variable;
       const std::vector<Index> position = inverse_of(solver.perm);
       for (Index i = 0; i < m; ++i) ASSERT_EQ(std::abs(position[i] - position[m + i]), 1) << i;
+    }
+  }
+}
+
+// A matrix without constraints is taken for one in no units: each row's diagonal entry is measured against its row.
+// Where every row was taken for a constraint, the whole matrix would be paired with nothing and perturbed.
+TEST(MatchedSolve, TheConstraintGuessIsTheSameInAnyUnits) {
+  const Matrix a = Matrix::dense(11, {{4, 0, 0}, {1, 4, 1}, {0, 1, 4}});
+  const Values x{1, 2, 3};
+  for (const int mode : {3, 4}) {
+    for (const int k : {-1000, -300, -100, -30, 0, 30, 100, 300, 1000}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " at 2^" << k);
+      Matrix scaled = a;
+      for (double& value : scaled.a) value = std::ldexp(value, k);
+      Solver solver(scaled, {{13, mode}, {11, 1}});
+      solver.set_rhs(scaled.times(x));
+      ASSERT_EQ(solver.run(13), 0);
+      EXPECT_EQ(solver.iparam(14), 0);
+      EXPECT_LT(distance(solver.solution(), x), 1e-15);  // the matching's factors round, from their logarithms
     }
   }
 }

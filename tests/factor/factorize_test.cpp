@@ -241,11 +241,11 @@ Matrix with_diagonal_scaled(Matrix matrix, Index step, double factor) {
   return matrix;
 }
 
-// A power of two changes no rounding, so 2^k·A is factorized as A is: the same pivots perturbed, and the same x. Two
-// matrices: a grid of −1 and ±6, whose Z is 1, and a random one, with every fifth diagonal entry zero so that some
-// pivots are perturbed, taken from 2^−1 on so that its Z is below 1 throughout. Its perturbed pivots have to stay
-// normal doubles, at ε·2^k relative to the entries; the grid's entries go down to the smallest normal doubles, which
-// the matching's factors have to bring back to 1.
+// A power of two changes no rounding, so 2^k·A is factorized as A is: the same pivots perturbed, and the same x, to the
+// bit where no values are matched, whose logarithms round, and nothing falls below the normal numbers. Two matrices: a
+// grid of −1 and ±6, and a random one, with every fifth diagonal entry zero so that some pivots are perturbed. Both go
+// far above and below 1: the thresholds follow their unit sizes, and the grid's entries go down to the smallest normal
+// doubles, which the matching's factors have to bring back to 1.
 TEST(Factorize, APowerOfTwoChangesNeitherThePivotsNorTheAnswer) {
   const Settings matched = {{11, 1}, {13, 1}}, unmatched = {{11, 0}, {13, 0}};
   const struct {
@@ -271,8 +271,9 @@ TEST(Factorize, APowerOfTwoChangesNeitherThePivotsNorTheAnswer) {
     const struct {
       Matrix matrix;
       std::vector<int> scales;  // the first is the reference
-    } fixtures[] = {{alternating, {0, -60, -515, -1019}},
-                    {with_diagonal_scaled(random_matrix(c.type, plane), 5, 0), {-1, -30, -200, -600, -900}}};
+    } fixtures[] = {
+        {alternating, {0, -60, -515, -1019, 20, 60, 515, 1000}},
+        {with_diagonal_scaled(random_matrix(c.type, plane), 5, 0), {-1, -30, -200, -600, -900, 30, 200, 600, 900}}};
     for (const auto& [matrix, scales] : fixtures) {
       const auto solve = [&](int k) {
         Matrix scaled = matrix;
@@ -281,15 +282,20 @@ TEST(Factorize, APowerOfTwoChangesNeitherThePivotsNorTheAnswer) {
         Solver solver(std::move(scaled), c.settings);
         solver.set_rhs(Values(matrix.n, std::ldexp(1.0, k)));
         EXPECT_EQ(solver.run(13), 0);
-        return std::pair(solver.iparam(14), solver.solution());
+        return std::tuple(solver.iparam(14), solver.solution(), solver.iparam(13) != 0);
       };
-      const auto [perturbed, x] = solve(scales.front());
+      const auto [perturbed, x, matching] = solve(scales.front());
       for (const int k : scales) {
         SCOPED_TRACE("type " + std::to_string(c.type) + ", " + std::to_string(c.settings.size()) + " settings, 2^" +
                      std::to_string(k));
-        const auto [scaled_perturbed, scaled_x] = solve(k);
+        const auto [scaled_perturbed, scaled_x, scaled_matching] = solve(k);
         EXPECT_EQ(scaled_perturbed, perturbed);
-        EXPECT_LT(distance(scaled_x, x) / distance(x, Values(matrix.n)), 1e-12);
+        const bool residuals_underflow = k < -1000;  // refinement's residuals are of the order of rounding
+        if (matching || residuals_underflow) {
+          EXPECT_LT(distance(scaled_x, x) / distance(x, Values(matrix.n)), 1e-12);
+        } else {
+          EXPECT_EQ(scaled_x, x);
+        }
       }
     }
   }
