@@ -48,7 +48,6 @@ Matching match_and_scale(const InputMatrix& matrix, const AnalysisSettings& sett
   const bool symmetric = stores_triangle(matrix.type);
 
   CsrView<double> a = matrix.as<double>();
-  const int unit = has_complex_values(matrix.type) ? unit_exponent(matrix.as<Complex>()) : unit_exponent(a);
   std::vector<double> moduli;
   if (has_complex_values(matrix.type)) {
     moduli = convert2abs_({matrix.as<Complex>().a, static_cast<std::size_t>(a.entries())});
@@ -64,7 +63,7 @@ Matching match_and_scale(const InputMatrix& matrix, const AnalysisSettings& sett
     result.match_perm = std::move(found->match);
     return result;
   }
-  PivotOrder order = order_matched_pivots(a, unit, found->match, settings);
+  PivotOrder order = order_matched_pivots(a, unit_exponent(matrix), found->match, settings);
   if (method.padding) result.padded = pad_pairs(a, order.perm, *order.singles);
   result.match_perm = std::move(order.perm);
   result.subtrees = std::move(order.subtrees);

@@ -78,10 +78,9 @@ constexpr auto c_maxnorm_a_ = sizes_of<Complex>;
 
 // What the threshold is measured by: Z only where it follows Z.
 Sizes sizes_for(const Analysis& analysis, const InputMatrix& matrix, bool follows_z) {
-  if (has_complex_values(matrix.type)) {
-    return follows_z ? c_maxnorm_a_(matrix.as<Complex>(), analysis) : Sizes{0, unit_exponent(matrix.as<Complex>())};
-  }
-  return follows_z ? maxnorm_a_(matrix.as<double>(), analysis) : Sizes{0, unit_exponent(matrix.as<double>())};
+  if (!follows_z) return {.unit_exponent = unit_exponent(matrix)};
+  return has_complex_values(matrix.type) ? c_maxnorm_a_(matrix.as<Complex>(), analysis)
+                                         : maxnorm_a_(matrix.as<double>(), analysis);
 }
 
 bool follows_z(const Analysis& analysis, MatrixType type) {

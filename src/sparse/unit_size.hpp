@@ -12,6 +12,7 @@
 
 #include "base/scalar.hpp"
 #include "sparse/csr.hpp"
+#include "sparse/input_matrix.hpp"
 
 namespace tessolv {
 
@@ -24,9 +25,13 @@ class UnitSize {
   void add(double value) {
     constexpr int mantissa_bits = std::numeric_limits<double>::digits - 1, exponent_mask = 0x7ff, bias = 1023;
     const int biased = static_cast<int>(std::bit_cast<std::uint64_t>(value) >> mantissa_bits) & exponent_mask;
-    if (biased == exponent_mask || value == 0) return;  // not finite, or zero
-    exponents_ += biased == 0 ? std::ilogb(value) : biased - bias;
-    ++count_;
+    if (biased == 0) [[unlikely]] {  // zero, or below the normal numbers
+      if (value != 0) add_exponent(std::ilogb(value));
+      return;
+    }
+    const bool finite = biased != exponent_mask;
+    exponents_ += finite ? biased - bias : 0;
+    count_ += finite ? 1 : 0;
   }
   void add(Complex value) {
     if (is_finite(value)) add(std::max(std::abs(value.real()), std::abs(value.imag())));
@@ -40,6 +45,11 @@ class UnitSize {
   }
 
  private:
+  void add_exponent(int exponent) {
+    exponents_ += exponent;
+    ++count_;
+  }
+
   std::int64_t exponents_ = 0, count_ = 0;
 };
 
@@ -53,6 +63,9 @@ int unit_exponent(std::span<const T> values) {
 template <class T>
 int unit_exponent(CsrView<T> a) {
   return unit_exponent(std::span(a.a, static_cast<std::size_t>(a.entries())));
+}
+inline int unit_exponent(const InputMatrix& matrix) {
+  return has_complex_values(matrix.type) ? unit_exponent(matrix.as<Complex>()) : unit_exponent(matrix.as<double>());
 }
 
 // Whether a diagonal entry is negligible beside its row: at most `constant` times the largest magnitude off the
