@@ -1,6 +1,8 @@
 #include "analysis/matching.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "analysis/constraint_matching.hpp"
 #include "analysis/pivot_ordering.hpp"
@@ -40,6 +42,34 @@ std::vector<double> rr33adcopy_(ScaledMatching& found, bool symmetric) {
   return scale_rc;
 }
 
+// The magnitudes of the entries at the unit size 2^m: 2^−m·|a|, which is exact while they stay normal numbers. Their
+// logarithms are then the same to the bit for 2^k·A as for A, and so are the matching and its pairs; only the factors
+// round, as 2^−m goes into them. Where a magnitude would leave the doubles, they are the caller's own.
+struct UnitMagnitudes {
+  std::vector<double> values;
+  int unit_exponent = 0;  // of the shift that was made
+};
+
+UnitMagnitudes magnitudes_at_unit_size(const InputMatrix& matrix) {
+  const auto entries = static_cast<std::size_t>(matrix.pattern.entries());
+  std::vector<double> moduli;
+  if (has_complex_values(matrix.type)) {
+    moduli = convert2abs_({matrix.as<Complex>().a, entries});
+  } else {
+    const std::span values(matrix.as<double>().a, entries);
+    moduli.resize(entries);
+    std::ranges::transform(values, moduli.begin(), [](double value) { return std::abs(value); });
+  }
+  const int unit_exponent = tessolv::unit_exponent(matrix);
+  std::vector<double> shifted = moduli;
+  shift_exponents(shifted, -unit_exponent);
+  const auto kept = [](double before, double after) {
+    return (before == 0) == (after == 0) && std::isfinite(before) == std::isfinite(after);
+  };
+  if (!std::ranges::equal(moduli, shifted, kept)) return {std::move(moduli)};
+  return {std::move(shifted), unit_exponent};
+}
+
 }  // namespace
 
 Matching match_and_scale(const InputMatrix& matrix, const AnalysisSettings& settings) {
@@ -47,15 +77,12 @@ Matching match_and_scale(const InputMatrix& matrix, const AnalysisSettings& sett
   const Method method = method_of(matrix.type, settings.matching_mode);
   const bool symmetric = stores_triangle(matrix.type);
 
-  CsrView<double> a = matrix.as<double>();
-  std::vector<double> moduli;
-  if (has_complex_values(matrix.type)) {
-    moduli = convert2abs_({matrix.as<Complex>().a, static_cast<std::size_t>(a.entries())});
-    a.a = moduli.data();
-  }
+  const UnitMagnitudes magnitudes = magnitudes_at_unit_size(matrix);
+  const CsrView<double> a{matrix.pattern, magnitudes.values.data()};
   std::optional<ScaledMatching> found =
       method.constraints_only ? match_constraints(a, symmetric) : mps_tessolv(a, symmetric);
   if (!found) throw Failure(Error::matching, no_matching);
+  found->take_unit_size(magnitudes.unit_exponent);
 
   Matching result;
   if (settings.scaling) result.scale_rc = rr33adcopy_(*found, symmetric);
@@ -63,7 +90,7 @@ Matching match_and_scale(const InputMatrix& matrix, const AnalysisSettings& sett
     result.match_perm = std::move(found->match);
     return result;
   }
-  PivotOrder order = order_matched_pivots(a, unit_exponent(matrix), found->match, settings);
+  PivotOrder order = order_matched_pivots(a, 0, found->match, settings);
   if (method.padding) result.padded = pad_pairs(a, order.perm, *order.singles);
   result.match_perm = std::move(order.perm);
   result.subtrees = std::move(order.subtrees);

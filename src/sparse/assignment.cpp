@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numbers>
 
 #include "sparse/auction.hpp"
 #include "sparse/structure.hpp"
@@ -181,6 +182,11 @@ MaximumMatching maximum_matching(CsrView<double> weights, std::span<const double
   x.stranded = paths.unmatched_rows();
   if (weights.rows == weights.columns) expand_matching(x.match);
   return x;
+}
+
+void ScaledMatching::take_unit_size(int unit_exponent) {
+  const double shift = unit_exponent * std::numbers::ln2;
+  for (double& factor : column) factor -= shift;
 }
 
 bool ScaledMatching::drop_extreme_scaling(double largest_log_factor) {

@@ -50,6 +50,8 @@ struct ScaledMatching {
 
   // Falls back to unit factors, and says so, if the logarithm of a factor is not below the bound in magnitude.
   bool drop_extreme_scaling(double largest_log_factor = log_of_factor_products);
+  // The factors of 2^−m·A, made those of A: the columns take 2^−m, where the maxima of 2^−m·A's columns put it.
+  void take_unit_size(int unit_exponent);
 };
 
 // The maximum-product matching of a square matrix by kuhn_munkres, completed to a permutation if the matrix is

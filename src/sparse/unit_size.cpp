@@ -1,10 +1,23 @@
 #include "sparse/unit_size.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "sparse/structure.hpp"
 
 namespace tessolv {
+
+void shift_exponents(std::span<double> x, int e) {
+  using Limits = std::numeric_limits<double>;
+  // A product with 2ᵉ itself rounds as ldexp does, at a fraction of the cost; 2ᵉ is a double for these e.
+  if (e >= Limits::min_exponent - 1 && e < Limits::max_exponent) {
+    const double power = std::ldexp(1.0, e);
+    for (double& value : x) value *= power;
+    return;
+  }
+  for (double& value : x) value = std::ldexp(value, e);
+}
 
 // Stored zeros off the diagonal count as nothing there.
 DiagonalTest::DiagonalTest(CsrView<double> a, bool one_triangle, int unit_exponent, double constant)

@@ -68,6 +68,9 @@ inline int unit_exponent(const InputMatrix& matrix) {
   return has_complex_values(matrix.type) ? unit_exponent(matrix.as<Complex>()) : unit_exponent(matrix.as<double>());
 }
 
+// x := 2ᵉ·x, exact unless an entry leaves the normal numbers.
+void shift_exponents(std::span<double> x, int e);
+
 // Whether a diagonal entry is negligible beside its row: at most `constant` times the largest magnitude off the
 // diagonal in its row of the whole matrix, or, in a row with nothing off the diagonal, at most `constant` times the
 // unit size 2^m. A matrix stored as one triangle has the rest of each row in its column, above the diagonal.

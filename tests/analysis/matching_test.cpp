@@ -85,14 +85,15 @@ TEST(Matching, ModesByType) {
 }
 
 TEST(Matching, ConstraintsArePairedAsIfTheLeadingBlockWereScaled) {
-  // The first constraint prefers 2/√1 to 3/√16. The second is coupled to nothing, and must take nobody's variable.
+  // The first constraint prefers 2/√1 to 3/√16. The second is coupled to nothing, and must take nobody's variable. Its
+  // factor is 1 at the unit size, 2^2 here, so that it follows the units of the others: 2^−1.
   const Matrix a =
       Matrix::dense(-2, {{16, 0, 0, 3, 0}, {0, 1, 0, 2, 0}, {0, 0, 4, 0, 0}, {3, 2, 0, 0, 0}, {0, 0, 0, 0, 0}});
   const Matching found = match(a, 3);
   const std::vector<Index> position = inverse_of(found.match_perm);
   EXPECT_EQ(position[3], position[1] + 1);
   EXPECT_THAT(std::vector(found.scale_rc.begin(), found.scale_rc.begin() + 5),
-              Pointwise(DoubleNear(1e-15), {0.25, 1.0, 0.5, 0.5, 1.0}));
+              Pointwise(DoubleNear(1e-15), {0.25, 1.0, 0.5, 0.5, 0.5}));
 
   // Without constraints, and without a column from the diagonal on in some row, nothing moves.
   EXPECT_THAT(match(Matrix::dense(11, {{4, 1, 1}, {1, 0, 0}, {0, 1, 1}}), 3).match_perm, ElementsAre(0, 1, 2));

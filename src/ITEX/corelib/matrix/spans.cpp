@@ -52,17 +52,6 @@ int exponent_of_largest(std::span<const double> x) {
   return largest > 0 && std::isfinite(largest) ? std::ilogb(largest) : 0;
 }
 
-void shift_exponents(std::span<double> x, int e) {
-  using Limits = std::numeric_limits<double>;
-  // A product with 2ᵉ itself rounds as ldexp does, at a fraction of the cost; 2ᵉ is a double for these e.
-  if (e >= Limits::min_exponent - 1 && e < Limits::max_exponent) {
-    const double power = std::ldexp(1.0, e);
-    for (double& value : x) value *= power;
-    return;
-  }
-  for (double& value : x) value = std::ldexp(value, e);
-}
-
 Complex principal_sqrt(Complex z) {
   const double a = z.real(), b = z.imag();
   double modulus = std::max(std::abs(a), std::abs(b));

@@ -13,6 +13,7 @@
 
 #include "base/scalar.hpp"
 #include "base/simd.hpp"
+#include "sparse/unit_size.hpp"
 
 namespace tessolv::itex {
 
@@ -139,8 +140,7 @@ void gather(std::span<const Index> p, const X& x, Y&& y) {
 // The binary exponent e of max |xᵢ|, which 2⁻ᵉ brings into [1, 2); 0 if x is zero, or its largest is not finite.
 int exponent_of_largest(std::span<const double> x);
 
-// x := 2ᵉ·x, exact unless an entry leaves the normal numbers.
-void shift_exponents(std::span<double> x, int e);
+using tessolv::shift_exponents;
 
 // The principal square root. On the negative real axis it is +i·√|z|, whatever the sign of the zero.
 Complex principal_sqrt(Complex z);
