@@ -115,19 +115,29 @@ Matrix regularised_saddle_point(Index variables, Index constraints) {
   return {-2, variables + constraints, entries};
 }
 
+// The matching reads the logarithms of the entries at the unit size, which are the same to the bit in any units: so
+// are the matching and its pairs, also where two weights are nearly equal, as they are among random values.
 TEST(Matching, PairsAndConstraintsAreFoundAlikeInAnyUnits) {
-  const Matrix a = regularised_saddle_point(40, 10);
-  for (const int mode : {2, 4}) {
+  const struct {
+    Matrix matrix;
+    int mode;
+  } cases[] = {{regularised_saddle_point(40, 10), 2},
+               {regularised_saddle_point(40, 10), 4},
+               {hollow_matrix(-2, grid(30, 30)), 2},
+               {hollow_matrix(11, grid(30, 30)), 1}};
+  for (const auto& [a, mode] : cases) {
     const Matching reference = match(a, mode);
     for (const int k : {-1000, -300, -30, -1, 1, 30, 300, 1000}) {
-      SCOPED_TRACE("mode " + std::to_string(mode) + " at 2^" + std::to_string(k));
+      SCOPED_TRACE("type " + std::to_string(a.type) + ", mode " + std::to_string(mode) + " at 2^" + std::to_string(k));
       Matrix scaled = a;
       for (double& value : scaled.a) value = std::ldexp(value, k);
       const Matching found = match(scaled, mode);
       EXPECT_EQ(found.match_perm, reference.match_perm);
-      ASSERT_TRUE(found.padded && reference.padded);
-      EXPECT_EQ(found.padded->ia, reference.padded->ia);
-      EXPECT_EQ(found.padded->ja, reference.padded->ja);
+      ASSERT_EQ(found.padded.has_value(), reference.padded.has_value());
+      if (found.padded) {
+        EXPECT_EQ(found.padded->ia, reference.padded->ia);
+        EXPECT_EQ(found.padded->ja, reference.padded->ja);
+      }
     }
   }
 }
