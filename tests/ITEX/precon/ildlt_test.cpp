@@ -168,8 +168,7 @@ TEST(Ildlt, SingularPivotsLeaveAFiniteFactor) {
 TEST(Ildlt, InverseBasedDroppingKeepsAFactorOnALaplacian) {
   const PreconPtr M(precon_ildlt_stpiv_create());
   M->iparam[0] = ITEX_DROP_INVERSE;
-  // The threshold of inverse-based dropping has no units, and holds at the unit size of A, which is 2 here.
-  EXPECT_EQ(set_up_quietly(*M, *laplacian(10)), 696);
+  EXPECT_EQ(set_up_quietly(*M, *laplacian(10)), 767);
 }
 
 TEST(Ildlt, CompensationKeepsTheProductWithTheTarget) {

@@ -56,8 +56,9 @@ TEST_F(SaddlePoint, ConstraintPreconditionersSatisfyTheConstraints) {
 }
 
 TEST_F(SaddlePoint, SchildersInvertsAMatrixOfItsOwnForm) {
-  // B1 is unsymmetric, and consists of the last two unknowns in reverse.
-  const Dense rows{{1, 0, 0, 1, 1}, {0, 0, 0, 2, 7}, {0, 0, 0, 5, 3}, {1, 2, 5, 0, 0}, {1, 7, 3, 0, 0}};
+  // B1 is unsymmetric, and consists of the last two unknowns in reverse. The leading block is u·I, where u = 2 is the
+  // unit size of A.
+  const Dense rows{{2, 0, 0, 1, 1}, {0, 0, 0, 2, 7}, {0, 0, 0, 5, 3}, {1, 2, 5, 0, 0}, {1, 7, 3, 0, 0}};
   const SmatPtr A = sparse(rows, SMAT_SYMMETRIC);
   EXPECT_LT(defect(*ready(precon_schilders_create_param(3), *A), *A, random_values(5, false)), 1e-13);
 }

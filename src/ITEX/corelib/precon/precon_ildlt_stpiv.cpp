@@ -38,6 +38,7 @@ class NeighbourPivoting {
   // The rows that may still become pivots.
   Index candidates() const { return p_.build_schur ? engine_.undelayed() : engine_.remaining(); }
   GrowthRule rule() const { return GrowthRule{p_.condest_strat}; }
+  int e() const { return p_.unit_exponent; }  // the estimates are made at the unit size, and have no units
 
   // The inverse-based threshold has no units of its own, so it is meant at the unit size.
   Dropping dropping(double pivot_magnitude, double largest_entry) const {
@@ -106,12 +107,13 @@ class NeighbourPivoting {
     PairEstimate<T> estimate;
     if (p_.build_schur || p_.inverse_based()) {
       const std::array xk{x_[engine_.row()], x_[engine_.next_row()]};
-      estimate = estimate_pair(engine_.columns(), *pair, xk, x_.data(), rule(), p_.growth_limit());
+      estimate = estimate_pair(at_unit_size(engine_.columns(), e()), at_unit_size(*pair, e()), xk, x_.data(), rule(),
+                               p_.growth_limit());
     }
     if (p_.build_schur && estimate.bound > p_.growth_limit()) return engine_.delay(), true;
 
     const double pair_growth = std::ranges::max(estimate.growth);
-    if (pair_growth > 0) commit(engine_.columns(), estimate.step, x_.data());
+    if (pair_growth > 0) commit(at_unit_size(engine_.columns(), e()), estimate.step, x_.data());
     growth = std::max(growth, pair_growth);
     engine_.eliminate_pair(dropping(pair->largest(), largest));
     return true;
@@ -139,15 +141,16 @@ class NeighbourPivoting {
 
   void take_single(T diagonal) {
     const T pivot = perturbed_if_small(diagonal);
-    const Estimate<T> estimate = estimate_single(engine_.column(), engine_.nonzero(pivot), x_[engine_.row()], x_.data(),
-                                                 rule(), p_.growth_limit());
+    const Estimate<T> estimate =
+        estimate_single(at_unit_size(engine_.column(), e()), times_power_of_two(engine_.nonzero(pivot), -e()),
+                        x_[engine_.row()], x_.data(), rule(), p_.growth_limit());
     const double largest = engine_.largest_entry();
     if (is_unfit(pivot, largest) || estimate.bound > p_.growth_limit()) {
       if (p_.build_schur || engine_.undelayed() > 1) return engine_.delay();
       log_error("SHOULD NOT HAPPEN...");
       if (p_.small_pivot_mode == ITEX_SMALL_PIVOT_DELAY) bad.add(std::abs(diagonal));
     }
-    commit(engine_.column(), estimate.step, x_.data());
+    commit(at_unit_size(engine_.column(), e()), estimate.step, x_.data());
     growth = std::max(growth, estimate.growth);
     engine_.eliminate(pivot, dropping(std::abs(pivot), largest));
   }

@@ -93,10 +93,12 @@ void factor_cols(LdltEngine<double>& engine, const Part& part, const LdltParamet
     const double pivot = floored(engine.assemble(), perturbs ? p.small_pivot() : 0);
     double reference = std::abs(pivot);
     if (p.inverse_based()) {
-      const auto estimate = estimate_single(engine.column(), engine.nonzero(pivot), x[engine.row()], x.data(),
+      const auto column = at_unit_size(engine.column(), p.unit_exponent);  // as in ILDLT_STPIV
+      const auto estimate = estimate_single(column, times_power_of_two(engine.nonzero(pivot), -p.unit_exponent),
+                                            x[engine.row()], x.data(),
                                             GrowthRule{p.condest_strat}, no_growth_limit);
       std::ranges::copy_if(engine.rows(), std::back_inserter(touched), [&](Index i) { return x[i] == 0; });
-      commit(engine.column(), estimate.step, x.data());
+      commit(column, estimate.step, x.data());
       growth = std::max(growth, estimate.growth);
       reference = p.at_unit_size(reference / (engine.largest_entry() * growth));  // as in ILDLT_STPIV
     }
