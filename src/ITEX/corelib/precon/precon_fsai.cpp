@@ -230,8 +230,9 @@ struct FactorizedInverse {
     log_status(prescribed.block_flags ? "    Using prescribed 2x2 blocks." : "    NOT using prescribed 2x2 blocks!");
     if (!prescribed.fits(A->m)) return 0;
 
-    // The factorization works on A at its unit size 2^m, where its pivot_eps, the drop_tol of its patterns and the tests
-    // of its row solver hold. Ls has no units, and Ds takes A's back: 2ᵏ·A gives 2⁻ᵏ times the result, bit for bit.
+    // The factorization works on A at its unit size 2^m, where its pivot_eps, the drop_tol of its patterns and the
+    // tests of its row solver hold. Ls has no units, and Ds takes A's back: 2ᵏ·A gives 2⁻ᵏ times the result, bit for
+    // bit.
     const int unit = unit_exponent(*A);
     const SmatPtr scaled = unit == 0 ? nullptr : copy_of(*A);
     if (scaled) shift_exponents(values(*scaled), -unit);

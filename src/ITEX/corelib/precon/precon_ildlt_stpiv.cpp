@@ -134,7 +134,8 @@ class NeighbourPivoting {
   bool is_unfit(T pivot, double largest_entry) const {
     if (p_.small_pivot_mode == ITEX_SMALL_PIVOT_DELAY && p_.is_small(std::abs(pivot))) return true;
     if constexpr (!is_complex<T>) {
-      if (std::abs(pivot) < p_.at_unit_size(smallest_eigenvalue)) return log_status("[1x1 Eigenvalues (%24.16e)]", pivot), true;
+      if (std::abs(pivot) < p_.at_unit_size(smallest_eigenvalue))
+        return log_status("[1x1 Eigenvalues (%24.16e)]", pivot), true;
     }
     return is_negligible(std::abs(pivot), largest_entry);
   }

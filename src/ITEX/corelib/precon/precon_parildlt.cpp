@@ -95,8 +95,7 @@ void factor_cols(LdltEngine<double>& engine, const Part& part, const LdltParamet
     if (p.inverse_based()) {
       const auto column = at_unit_size(engine.column(), p.unit_exponent);  // as in ILDLT_STPIV
       const auto estimate = estimate_single(column, times_power_of_two(engine.nonzero(pivot), -p.unit_exponent),
-                                            x[engine.row()], x.data(),
-                                            GrowthRule{p.condest_strat}, no_growth_limit);
+                                            x[engine.row()], x.data(), GrowthRule{p.condest_strat}, no_growth_limit);
       std::ranges::copy_if(engine.rows(), std::back_inserter(touched), [&](Index i) { return x[i] == 0; });
       commit(column, estimate.step, x.data());
       growth = std::max(growth, estimate.growth);
