@@ -163,7 +163,8 @@ TEST_F(Fsai, SmallPivotsArePairedRegularizedOrPerturbed) {
   };
   EXPECT_EQ(inverse({{0, 1}, {1, 0}}, "Number of 2x2 pivots:         1"), (Dense{{0, 1}, {1, 0}}));
   EXPECT_LT(distance(inverse({{0, 0}, {0, 0}}, "bad 2x2 pivots:     1"), {{100, 0}, {0, -100}}), 1e-12);
-  EXPECT_LT(distance(inverse({{2, 0}, {0, -1e-9}}, "perturbed 1x1:      1"), {{0.5, 0}, {0, 1e4}}), 1e-12);
+  // pivot_eps holds at the unit size, which is 1 here.
+  EXPECT_LT(distance(inverse({{0x1p30, 0}, {0, -1e-9}}, "perturbed 1x1:      1"), {{0x1p-30, 0}, {0, 1e4}}), 1e-12);
 }
 
 TEST_F(Fsai, ANewPairLeavesLaterPrescribedPairsInPlace) {

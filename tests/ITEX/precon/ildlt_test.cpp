@@ -286,8 +286,8 @@ TEST(Ildlt, StpivDelaysASmallPivotBeforeTheBoundOnEigenvalues) {
   const Case cases[] = {{1e-3, delay, true}, {1e-10, delay, false}, {0, delay, false}, {1e-10, perturb, true}};
   for (const auto& [pivot, mode, named] : cases) {
     SCOPED_TRACE(testing::Message() << pivot << ", mode " << mode);
-    // Row 0 has no neighbour to pair with.
-    const SmatPtr A = to_smat(Matrix(-2, 3, {{0, 0, pivot}, {0, 2, 1}, {1, 1, 2}, {2, 2, 3}}));
+    // Row 0 has no neighbour to pair with. The bounds hold at the unit size, which row 1 brings to 1 or 2.
+    const SmatPtr A = to_smat(Matrix(-2, 3, {{0, 0, pivot}, {0, 2, 1}, {1, 1, pivot != 0 ? 1 / pivot : 2}, {2, 2, 3}}));
     LdltFactor info;
     const std::string log = log_of([&] {
       precon_ildlt_stpiv_factorize(&info, 0, 0, 0, average, 1e-8, mode, 0.1, tridiagonal, 0, nullptr, 0, 1, -1,

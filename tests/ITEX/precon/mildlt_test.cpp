@@ -97,9 +97,10 @@ TEST(Mildlt, MoreLevelsThanThirtyTwo) {
 }
 
 TEST(Mildlt, WithoutKappaTheSchurComplementKeepsItsEntries) {
-  // The three small pivots are delayed.
+  // The three small pivots are delayed. Without a preorder the bounds hold at the unit size, which the last row makes
+  // 1.
   const SmatPtr A =
-      sparse({{1e-3, 2e-3, 0, 0}, {2e-3, 1e-3, 2e-3, 0}, {0, 2e-3, 1e-3, 1e-6}, {0, 0, 1e-6, 1}}, SMAT_SYMMETRIC);
+      sparse({{1e-3, 2e-3, 0, 0}, {2e-3, 1e-3, 2e-3, 0}, {0, 2e-3, 1e-3, 1e-6}, {0, 0, 1e-6, 0x1p70}}, SMAT_SYMMETRIC);
   const PreconPtr M = mildlt({.kappa = 0, .sparsify = 1e-4, .preorder = 0, .max_levels = 2, .min_level_size = 0});
   const std::string log = log_of([&] { precon_setup(M.get(), A.get()); });
   EXPECT_THAT(log, HasSubstr("Matrix has 5 from 5 non-zero values left (100.0%)."));

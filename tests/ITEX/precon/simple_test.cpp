@@ -56,8 +56,9 @@ TEST_F(SaddlePoint, ConstraintPreconditionersSatisfyTheConstraints) {
 }
 
 TEST_F(SaddlePoint, SchildersInvertsAMatrixOfItsOwnForm) {
-  // B1 is unsymmetric, and consists of the last two unknowns in reverse.
-  const Dense rows{{1, 0, 0, 1, 1}, {0, 0, 0, 2, 7}, {0, 0, 0, 5, 3}, {1, 2, 5, 0, 0}, {1, 7, 3, 0, 0}};
+  // B1 is unsymmetric, and consists of the last two unknowns in reverse. The leading block is u·I, where u = 2 is the
+  // unit size of A.
+  const Dense rows{{2, 0, 0, 1, 1}, {0, 0, 0, 2, 7}, {0, 0, 0, 5, 3}, {1, 2, 5, 0, 0}, {1, 7, 3, 0, 0}};
   const SmatPtr A = sparse(rows, SMAT_SYMMETRIC);
   EXPECT_LT(defect(*ready(precon_schilders_create_param(3), *A), *A, random_values(5, false)), 1e-13);
 }
@@ -79,18 +80,19 @@ TEST_F(SaddlePoint, AugblockSolvesWithTheAugmentedBlock) {
   const SmatPtr A = saddle_point();
   const PreconPtr M = ready(precon_augblock_create(), *A);
   const Dense a = to_dense(*A);
+  constexpr double gamma = 2;  // W = γ·I at the unit size of A
   Dense expected(saddle_order, Values(saddle_order));
   for (Index i = 0; i < saddle_unknowns; ++i) {
     for (Index j = 0; j < saddle_unknowns; ++j) {
       expected[i][j] = a[i][j];
-      for (Index k = saddle_unknowns; k < saddle_order; ++k) expected[i][j] += a[i][k] * a[j][k];
+      for (Index k = saddle_unknowns; k < saddle_order; ++k) expected[i][j] += a[i][k] * a[j][k] / gamma;
     }
   }
-  for (Index k = saddle_unknowns; k < saddle_order; ++k) expected[k][k] = 1;
+  for (Index k = saddle_unknowns; k < saddle_order; ++k) expected[k][k] = gamma;
   Values b = random_values(saddle_order, false);
   EXPECT_LT(distance(times(expected, applied(*M, b)), b), 1e-5);
   std::fill_n(b.begin(), saddle_unknowns, 0);
-  EXPECT_EQ(applied(*M, b), b);
+  EXPECT_EQ(applied(*M, b), power_of_two_times(-1, b));
 }
 
 TEST_F(SaddlePoint, AugblockTakesAMatrixThatIsAllHessianOrAllConstraints) {

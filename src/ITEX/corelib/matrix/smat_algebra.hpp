@@ -39,6 +39,9 @@ VecPtr column_inf_norms(const smat& A);
 double one_norm(const smat& A);
 double inf_norm(const smat& A);
 double frobenius_norm(const smat& A);
+// m of the unit size 2^m of the stored values, as UnitSize finds it: one triangle of a symmetric matrix, and the larger
+// part of a complex entry. A constant that the classes state for entries near 1 is meant at 2^m.
+int unit_exponent(const smat& A);
 
 // Real A only: dᵢ = Σ aᵢⱼ² over the stored entries with i < rows and j ≥ first_column.
 VecPtr row_squares(const smat& A, Index rows, Index first_column = 0);

@@ -3,6 +3,7 @@
 
 #include "ITEX/corelib/matrix/smat_algebra.hpp"
 #include "ITEX/corelib/matrix/smat_check.hpp"
+#include "sparse/unit_size.hpp"
 
 namespace tessolv::itex {
 namespace {
@@ -37,6 +38,10 @@ VecPtr column_inf_norms(const smat& A) { return fold_magnitudes(A, Lines::column
 
 double one_norm(const smat& A) { return max_magnitude(values(*column_1_norms(A))); }
 double inf_norm(const smat& A) { return max_magnitude(values(*row_1_norms(A))); }
+
+int unit_exponent(const smat& A) {
+  return with_scalar(A.is_complex, [&]<class T>(T) { return tessolv::unit_exponent(values<T>(A)); });
+}
 
 double frobenius_norm(const smat& A) {
   const double stored = with_scalar(A.is_complex, [&]<class T>(T) { return norm(values<T>(A)); });

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "ITEX/corelib/precon/pivot_block.hpp"
 
@@ -59,6 +60,26 @@ void commit(Column&& column, T step, T* x) {
 template <class T, class Columns>
 void commit(Columns&& columns, std::array<T, 2> step, T* x) {
   columns([&](Index i, T a1, T a2) { x[i] += step[0] * a1 + step[1] * a2; });
+}
+
+// 2ᵉ·a, exact while it stays a normal number.
+inline double times_power_of_two(double a, int e) { return std::ldexp(a, e); }
+inline Complex times_power_of_two(Complex a, int e) { return {std::ldexp(a.real(), e), std::ldexp(a.imag(), e)}; }
+
+// The steps (±1 − xₖ)/d have the units of 1/d, and the sums x none. An estimate made with the column and the pivot at
+// the unit size 2ᵉ of the matrix is therefore free of units, and commits the same sums, bit for bit.
+template <class Column>
+auto at_unit_size(Column column, int e) {
+  return [column, e](auto visit) {
+    column([&](Index i, auto... a) {
+      if (e == 0) return visit(i, a...);
+      visit(i, times_power_of_two(a, -e)...);
+    });
+  };
+}
+template <class T>
+PivotBlock<T> at_unit_size(const PivotBlock<T>& pivot, int e) {
+  return {times_power_of_two(pivot.d11, -e), times_power_of_two(pivot.d21, -e), times_power_of_two(pivot.d22, -e)};
 }
 
 // The larger of the two candidates for yₖ.

@@ -27,7 +27,7 @@ Index order_of_square(const smat& A, std::span<const Index> order) {
 template <class T>
 LdltEngine<T>::LdltEngine(const smat& A, const LdltOptions& options)
     : n_(order_of_square(A, options.order)),
-      zero_pivot_(zero_pivot_for(options.zero_pivot)),
+      zero_pivot_(zero_pivot_for(options.zero_pivot, options.unit_exponent)),
       queue_(identity_permutation(n_)),
       position_(queue_.begin(), queue_.end()),
       L_(make_smat({.rows = n_, .columns = n_, .complex = is_complex<T>}, A.nnz)),

@@ -12,6 +12,7 @@
 // therefore changes the queue, and nothing in the finished columns or in any vector that is indexed by row.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -51,13 +52,17 @@ struct LdltCounts {
   Offset filtered_entries = 0;  // those among them that were never stored
 };
 
-// What replaces a pivot that is exactly zero, in a class whose pivots are small below `threshold`.
-inline double zero_pivot_for(double threshold) { return threshold > 0 ? threshold : 1e-8; }
+// What replaces a pivot that is exactly zero, in a class whose pivots are small below `threshold`: that, or 1e-8 at the
+// unit size 2^unit_exponent of the matrix.
+inline double zero_pivot_for(double threshold, int unit_exponent) {
+  return threshold > 0 ? threshold : std::ldexp(1e-8, unit_exponent);
+}
 
 struct LdltOptions {
   std::span<const Index> order;  // the initial place of each row of A; empty for A's own order
   const vec* target = nullptr;   // t, to add what is dropped to the diagonal so that L·D·Lᵀ·t = A·t
   double zero_pivot = 0;         // see zero_pivot_for
+  int unit_exponent = 0;         // of the matrix whose units the figures are in
 };
 
 // Whether a factor's record gets a permutation when it has none.

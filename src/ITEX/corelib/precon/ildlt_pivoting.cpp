@@ -46,7 +46,10 @@ void LdltParameters::store_in(precon_t& self) const {
 }
 
 LdltOptions LdltParameters::engine_options(const ildlt_info& info) const {
-  return {.order = order_of(info), .target = compensates() ? compens_target : nullptr, .zero_pivot = thresh_1x1};
+  return {.order = order_of(info),
+          .target = compensates() ? compens_target : nullptr,
+          .zero_pivot = small_pivot(),
+          .unit_exponent = unit_exponent};
 }
 
 Offset announce_dropping(const Dialect& dialect, const LdltParameters& parameters, const smat& A) {

@@ -2,6 +2,9 @@
 // that report on the result, and the object behind `M`.
 #pragma once
 
+#include <cmath>
+
+#include "ITEX/corelib/matrix/smat_algebra.hpp"
 #include "ITEX/corelib/precon/dropping.hpp"
 #include "ITEX/corelib/precon/ildlt_engine.hpp"
 #include "ITEX/corelib/precon/precon_class.hpp"
@@ -25,6 +28,9 @@ struct LdltParameters {
   int condest_strat = 0;
   bool build_schur = false;
   double kappa = -1;
+  // Of the matrix in whose units the absolute figures are meant: thresh_1x1, thresh_2x2 and the classes' own bounds
+  // hold at its unit size 2^unit_exponent, so that 2ᵏ·A decides as A does.
+  int unit_exponent = 0;
 
   static LdltParameters of(const precon_t& self);
   void store_in(precon_t& self) const;
@@ -32,7 +38,14 @@ struct LdltParameters {
   bool compensates() const { return compens_mode == ITEX_COMPENS_TARGET || compens_mode == ITEX_COMPENS_EIGENVECTOR; }
   bool inverse_based() const { return drop_style == ITEX_DROP_INVERSE; }
   double growth_limit() const { return kappa > 0 ? kappa : std::numeric_limits<double>::max(); }
-  bool is_small(double magnitude) const { return magnitude < thresh_1x1; }
+  double at_unit_size(double figure) const { return std::ldexp(figure, unit_exponent); }
+  double small_pivot() const { return at_unit_size(thresh_1x1); }  // and what a small pivot may be raised to
+  bool is_small(double magnitude) const { return magnitude < small_pivot(); }
+  // The tridiagonal 2×2 test a₁₂²·thresh_2x2 > |a₁₁|, on the magnitudes at the unit size.
+  bool couples_strongly(double a11, double a12) const {
+    const double u11 = std::ldexp(a11, -unit_exponent), u12 = std::ldexp(a12, -unit_exponent);
+    return u12 * u12 * thresh_2x2 > u11;
+  }
   LdltOptions engine_options(const ildlt_info& info) const;
 };
 
@@ -88,14 +101,16 @@ struct PivotingClass : LdltFactor {
   }
 
   // For a C caller, who learns of a failure from the empty record.
-  static void refactorize(ildlt_info& info, const LdltParameters& parameters, const smat& A) noexcept {
+  static void refactorize(ildlt_info& info, LdltParameters parameters, const smat& A) noexcept {
     discard_factor(info);
+    parameters.unit_exponent = unit_exponent(A);
     or_on_failure(false, [&] { return factorize(info, parameters, A); });
   }
 
   int setup(precon_t& self, const smat& A) {
     LdltParameters parameters = LdltParameters::of(self);
     parameters.compens_target = compens_target;
+    parameters.unit_exponent = unit_exponent(A);
     discard_factor(*this);
     if (!factorize(*this, parameters, A)) return 0;
     self.iparam[factor_entries_slot] = L->nnz;

@@ -14,7 +14,7 @@ namespace {
 
 constexpr char source[] = "src/ITEX/corelib/precon_augblock";
 
-constexpr double weight = 1;  // γ
+constexpr double weight = 1;  // γ, at the unit size of A: H and B·W⁻¹·Bᵀ are then in the same units
 constexpr Controls inner_controls{.maxiter = 300, .epsilon = 1e-6};
 
 void log_between(const char* frame, const char* text) {
@@ -28,15 +28,15 @@ double reported_norm(const smat& block, const char* name) {
   return norm;
 }
 
-// The upper triangle of H + B·W⁻¹·Bᵀ.
-SmatPtr augmented(const smat& H, const smat& B) {
+// The upper triangle of H + B·W⁻¹·Bᵀ, with W = γ·I.
+SmatPtr augmented(const smat& H, const smat& B, double gamma) {
   const double norm_b = reported_norm(B, "B"), norm_h = reported_norm(H, "A");
-  log_status("Setting `gamma' to %.2e (B: %.2e, A: %.2e)", weight, norm_b, norm_h);
+  log_status("Setting `gamma' to %.2e (B: %.2e, A: %.2e)", gamma, norm_b, norm_h);
   log_separator();
-  log_status("Building A+B^TW^{-1}B explicitly with W = %.2e*I", weight);
+  log_status("Building A+B^TW^{-1}B explicitly with W = %.2e*I", gamma);
   log_separator();
   const SmatPtr weighted = transposed(B);
-  scale(1 / weight, values(*weighted));
+  scale(1 / gamma, values(*weighted));
   SmatPtr result = sum(H, *product(B, *weighted));
   keep_upper_triangle(*result);
   return result;
@@ -51,13 +51,14 @@ PreconPtr inner_preconditioner() {
 
 // The inner solve works on a matrix and a right-hand side divided by powers of two to a largest magnitude in [1, 2):
 // its factorization has an absolute pivot floor and its PCG squares its norms, which would perturb pivots or lose the
-// residual far inside the range of the entries. So 2ʲ·b gives 2ʲ times the result, and without constraints 2ᵏ·A gives
-// 2⁻ᵏ times it, bit for bit.
+// residual far inside the range of the entries. γ, a power of two, is taken at the unit size of A. So 2ʲ·b gives 2ʲ
+// times the result, and 2ᵏ·A gives 2⁻ᵏ times it, bit for bit.
 struct Augblock {
   Index n = 0;
   PermPtr order;
   SmatPtr PA;        // the augmented block in that order, divided by 2^exponent
   int exponent = 0;  // of its largest magnitude
+  double gamma = weight;
   PreconPtr inner;
   VecPtr rhs, solution;  // of the inner solve
 
@@ -70,7 +71,8 @@ struct Augblock {
     log_separator();
     const Index nf = A.m - guess_constraint_size(A);
     const FineCoarseBlocks blocks = split_fine_coarse(A, nf, false);
-    const SmatPtr Aug = augmented(*blocks.a11, *blocks.a12);
+    gamma = std::ldexp(weight, unit_exponent(A));
+    const SmatPtr Aug = augmented(*blocks.a11, *blocks.a12, gamma);
     order = new_perm(nf);
     order_nested_dissection(*Aug, *order);
     PA = permuted(*Aug, elements(*order));
@@ -94,7 +96,7 @@ struct Augblock {
     pcg({*PA, *solution, *rhs, inner.get()}, inner_controls);
     shift_exponents(values(*solution), of_rhs - exponent);
     gather(elements(*order), solution->v, x.v);
-    copy_scaled(1 / weight, values(b).subspan(PA->m), values(x).subspan(PA->m));
+    copy_scaled(1 / gamma, values(b).subspan(PA->m), values(x).subspan(PA->m));
     log_separator();
     log_separator();
   }

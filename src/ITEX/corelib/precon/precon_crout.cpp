@@ -3,6 +3,7 @@
 #include <array>
 
 #include "ITEX/corelib/matrix/general_form.hpp"
+#include "ITEX/corelib/matrix/smat_algebra.hpp"
 #include "ITEX/corelib/matrix/utils_sort.hpp"
 #include "ITEX/corelib/matrix/waiting_lists.hpp"
 #include "ITEX/corelib/precon/dropping.hpp"
@@ -101,18 +102,25 @@ void factorize(const smat& A, Rule& rule, ldu& factors) {
   factors = {lower.release(), upper.release(), std::exchange(original->D, nullptr)};
 }
 
-struct NoFill {
-  static constexpr double tiny_pivot = 1e-20;
+// A pivot below 1e-20 at the unit size of A becomes the unit size itself.
+class NoFill {
+ public:
+  explicit NoFill(int unit_exponent) : unit_(std::ldexp(1.0, unit_exponent)) {}
 
   static void select(Line& row, Line& column, double) { row.resize(row.original), column.resize(column.original); }
-  static double pivot(Index, double d) { return std::abs(d) < tiny_pivot ? 1 : d; }
+  double pivot(Index, double d) const { return std::abs(d) < tiny_pivot * unit_ ? unit_ : d; }
+
+ private:
+  static constexpr double tiny_pivot = 1e-20;
+  double unit_;
 };
 
+// pivot_floor is taken at the unit size 2^unit_exponent of A.
 class Threshold {
  public:
-  Threshold(const precon_t& self, Offset limit)
+  Threshold(const precon_t& self, int unit_exponent, Offset limit)
       : drop_tol_(self.dparam[0]),
-        pivot_floor_(self.dparam[2]),
+        pivot_floor_(std::ldexp(self.dparam[2], unit_exponent)),
         style_(without_inverse_dropping(self.iparam[0])),
         limit_(limit) {}
 
@@ -191,7 +199,7 @@ struct Iluc : CroutFactors {
     const Stopwatch watch;
     if (self.iparam[1] != ITEX_FILL_MAX_AVERAGE) abort_with("Max fill strategy %d unknown.", self.iparam[1]);
     const GeneralForm A(stored);
-    Threshold rule(self, average_fill_limit(*A, self.dparam[1], iluc_source));
+    Threshold rule(self, unit_exponent(stored), average_fill_limit(*A, self.dparam[1], iluc_source));
     factorize(*A, rule, *this);
     const Offset entries = Offset{L->nnz} + U->nnz + A->m;
     self.iparam[factor_entries_slot] = saturated(entries);
@@ -213,7 +221,7 @@ struct Ilu0 : CroutFactors {
     log_debug(ilu0_source, "Setting up ILU(0)...");
     log_status("Setting up ILU(0)...");
     const Stopwatch watch;
-    NoFill rule;
+    NoFill rule(unit_exponent(A));
     factorize(A, rule, *this);
     log_status("ILU(0) took %f secs.", watch.seconds());
     smat_print(&A);

@@ -230,10 +230,17 @@ struct FactorizedInverse {
     log_status(prescribed.block_flags ? "    Using prescribed 2x2 blocks." : "    NOT using prescribed 2x2 blocks!");
     if (!prescribed.fits(A->m)) return 0;
 
-    Factorization factorization(*A, settings, prescribed);
+    // The factorization works on A at its unit size 2^m, where its pivot_eps, the drop_tol of its patterns and the
+    // tests of its row solver hold. Ls has no units, and Ds takes A's back: 2ᵏ·A gives 2⁻ᵏ times the result, bit for
+    // bit.
+    const int unit = unit_exponent(*A);
+    const SmatPtr scaled = unit == 0 ? nullptr : copy_of(*A);
+    if (scaled) shift_exponents(values(*scaled), -unit);
+    Factorization factorization(scaled ? *scaled : *A, settings, prescribed);
     while (factorization.Ls.rows() < A->m) factorization.step();
     Ls = factorization.Ls.finish();
     Ds = factorization.Ds.finish();
+    shift_exponents(values(*Ds), -unit);
     log_debug(settings.source, "Checking Ls...");
     bool factors_ok = is_consistent(*Ls);
     log_debug(settings.source, "Checking Ds...");

@@ -12,16 +12,19 @@ constexpr double alpha = std::numbers::phi - 1;  // balances the growth under th
 constexpr int protecting_update_mode = 3;        // which this class has no marker for
 constexpr int record_bytes = 28;
 
+// pivot_floor at the unit size of A.
 struct Parameters {
-  explicit Parameters(const precon_t& self)
-      : drop_tol(self.dparam[0]),
-        pivot_floor(self.dparam[1]),
+  Parameters(const precon_t& self, int unit_exponent)
+      : unit_exponent(unit_exponent),
+        drop_tol(self.dparam[0]),
+        pivot_floor(std::ldexp(self.dparam[1], unit_exponent)),
         fill_ratio(self.dparam[2]),
         drop_style(self.iparam[0]),
         max_fill_strat(self.iparam[2]),
         update_mode(self.iparam[3]),
         pivot22_strategy(self.iparam[4]) {}
 
+  int unit_exponent;
   double drop_tol, pivot_floor, fill_ratio;
   int drop_style, max_fill_strat, update_mode, pivot22_strategy;
 };
@@ -111,12 +114,12 @@ void report(const LdltCounts& counts, PivotRange range, const smat& A, const Sto
 struct IldltBk : LdltFactor {
   int setup(precon_t& self, const smat& A) {
     discard_factor(*this);
-    const Parameters p(self);
+    const Parameters p(self, unit_exponent(A));
     const Stopwatch watch;
     const FillLimit limit = announce(p, A);
     if (!accepts_real_only(self, A)) return 0;
 
-    LdltEngine<double> engine(A, {.zero_pivot = p.pivot_floor});
+    LdltEngine<double> engine(A, {.zero_pivot = p.pivot_floor, .unit_exponent = p.unit_exponent});
     const PivotRange range = eliminate_all(engine, p, limit, A);
     engine.finish(*this, Order::unchanged);
     self.iparam[factor_entries_slot] = L->nnz;

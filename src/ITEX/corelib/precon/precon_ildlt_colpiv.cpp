@@ -36,8 +36,10 @@ class ColumnPivoting {
     if (engine_.rows().empty()) return none;
     const bool neighbour = p_.pivot_2x2_mode == ITEX_PIVOT_TRIDIAGONAL;
     const Index partner = neighbour ? engine_.next_row() : std::ranges::max(engine_.rows(), {}, magnitude);
-    const double coupling = neighbour ? magnitude(partner) * magnitude(partner) : magnitude(partner);
-    return coupling * p_.thresh_2x2 > std::abs(diagonal) ? partner : none;
+    // Beside the neighbour, the test compares magnitudes alike, and is free of units.
+    const bool strong = neighbour ? p_.couples_strongly(std::abs(diagonal), magnitude(partner))
+                                  : magnitude(partner) * p_.thresh_2x2 > std::abs(diagonal);
+    return strong ? partner : none;
   }
 
   // False if the row is left for a 1×1 pivot.
@@ -49,7 +51,9 @@ class ColumnPivoting {
 
     // The estimate is that of the first column alone, which cannot be divided by a small diagonal entry.
     if (p_.inverse_based() && diagonal != 0 && !p_.is_small(std::abs(diagonal))) commit_column(diagonal);
-    engine_.eliminate_pair({p_.inverse_based() ? p_.drop_tol / growth() : p_.drop_tol * pair.largest(), max_fill_});
+    // Without a pivot's magnitude in it, the inverse-based threshold is meant at the unit size.
+    engine_.eliminate_pair(
+        {p_.inverse_based() ? p_.at_unit_size(p_.drop_tol / growth()) : p_.drop_tol * pair.largest(), max_fill_});
     return true;
   }
 
@@ -57,7 +61,7 @@ class ColumnPivoting {
     const bool small = p_.is_small(std::abs(diagonal)), delays_small = p_.small_pivot_mode == ITEX_SMALL_PIVOT_DELAY;
     double pivot = diagonal;
     if (small && p_.small_pivot_mode == ITEX_SMALL_PIVOT_PERTURB) {
-      pivot = floored(diagonal, p_.thresh_1x1);
+      pivot = floored(diagonal, p_.small_pivot());
       engine_.counts.perturbed.add(engine_.step());
     }
     const bool unfit = small && delays_small;

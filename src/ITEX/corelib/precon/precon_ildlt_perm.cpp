@@ -7,7 +7,7 @@ namespace {
 
 constexpr char source[] = "src/ITEX/corelib/precon_ildlt_perm";
 
-constexpr double pivot_floor = 1e-8;
+constexpr double pivot_floor = 1e-8;  // at the unit size of A
 constexpr int record_bytes = 24;
 
 void report(const LdltCounts& counts, const smat& A, const Stopwatch& watch) {
@@ -38,12 +38,14 @@ struct IldltPm : LdltFactor {
     if (p.drop_style < 0 || p.drop_style > ITEX_DROP_INF_NORM) return log_error("Unknown dropping style."), 0;
     if (!accepts_real_only(self, A)) return 0;
 
-    LdltEngine<double> engine(A, {.order = order_of(*this)});
+    const int unit_exponent = itex::unit_exponent(A);
+    const double floor = std::ldexp(pivot_floor, unit_exponent);
+    LdltEngine<double> engine(A, {.order = order_of(*this), .unit_exponent = unit_exponent});
     for (const Index row_of_A : perm ? inverse_of(elements(*perm)) : identity_permutation(A.m)) {
       const double d = engine.assemble();
-      if (std::abs(d) < pivot_floor) engine.counts.perturbed.add(engine.step());
+      if (std::abs(d) < floor) engine.counts.perturbed.add(engine.step());
       const double threshold = p.drop_tol * drop_reference(p.drop_style, std::abs(d), engine.largest_entry());
-      engine.eliminate(floored(d, pivot_floor), {threshold, limit([&] { return pattern(A).length(row_of_A); })});
+      engine.eliminate(floored(d, floor), {threshold, limit([&] { return pattern(A).length(row_of_A); })});
     }
     engine.finish(*this);
     self.iparam[factor_entries_slot] = L->nnz;

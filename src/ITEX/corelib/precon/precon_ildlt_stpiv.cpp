@@ -11,7 +11,8 @@ namespace {
 constexpr char source[] = "src/ITEX/corelib/precon_ildlt_stpiv";
 constexpr Dialect dialect{.name = "STPIV", .source = source, .indent = " ", .eigenvector = "eigenvector"};
 
-// A real pivot with a smaller eigenvalue is delayed. The bound is absolute: it expects entries scaled to at most 1.
+// A real pivot with a smaller eigenvalue is delayed. The bound expects entries scaled to at most 1, and holds at the
+// unit size of the matrix.
 constexpr double smallest_eigenvalue = 0.01;
 
 // Complex pivots have no such bound. One that is this much smaller than its column is what rounding has left of a zero.
@@ -37,10 +38,12 @@ class NeighbourPivoting {
   // The rows that may still become pivots.
   Index candidates() const { return p_.build_schur ? engine_.undelayed() : engine_.remaining(); }
   GrowthRule rule() const { return GrowthRule{p_.condest_strat}; }
+  int e() const { return p_.unit_exponent; }  // the estimates are made at the unit size, and have no units
 
+  // The inverse-based threshold has no units of its own, so it is meant at the unit size.
   Dropping dropping(double pivot_magnitude, double largest_entry) const {
     const double threshold = p_.drop_tol * pivot_magnitude;
-    return {p_.inverse_based() ? threshold / (largest_entry * growth) : threshold, max_fill_};
+    return {p_.inverse_based() ? p_.at_unit_size(threshold / (largest_entry * growth)) : threshold, max_fill_};
   }
 
   // Assembles the next row too if the two should form a pivot.
@@ -48,7 +51,7 @@ class NeighbourPivoting {
     const Index next = engine_.next_row();
     const double a11 = std::abs(diagonal), a12 = std::abs(engine_.entry(next));
     if (p_.pivot_2x2_mode == ITEX_PIVOT_TRIDIAGONAL) {
-      if (candidates() < 2 || !(a12 * a12 * p_.thresh_2x2 > a11)) return std::nullopt;
+      if (candidates() < 2 || !p_.couples_strongly(a11, a12)) return std::nullopt;
       return engine_.assemble_partner(next);
     }
     const int is_complex = tessolv::is_complex<T> && next != none;
@@ -57,18 +60,20 @@ class NeighbourPivoting {
     const PivotBlock<T> pair = engine_.assemble_partner(next);
     double s1 = a12, s2 = 0;
     engine_.columns()([&](Index, T a1, T a2) { s1 += std::abs(a1), s2 += std::abs(a2); });
-    const double r1 = s1 / a11, r2 = (s1 + s2) * (a12 + std::max<double>(a11, std::abs(pair.d22)));
+    // r₂ is a product of two magnitudes, which the unit size squared makes comparable with the ratio r₁.
+    const double r1 = s1 / a11,
+                 r2 = std::ldexp((s1 + s2) * (a12 + std::max<double>(a11, std::abs(pair.d22))), -2 * p_.unit_exponent);
     if (r2 > r1 || p_.is_small(a11) || a11 == 0) return pair;
     engine_.dismiss_partner();
     return std::nullopt;
   }
 
-  static bool has_small_eigenvalue(const PivotBlock<T>& pair) {
+  bool has_small_eigenvalue(const PivotBlock<T>& pair) const {
     bool small = false;
     if constexpr (!is_complex<T>) {
       const auto lambda = eigenvalues(pair);
       for (const double eigenvalue : lambda) {
-        if (!(std::abs(eigenvalue) < smallest_eigenvalue)) continue;
+        if (!(std::abs(eigenvalue) < p_.at_unit_size(smallest_eigenvalue))) continue;
         log_status("[2x2 Eigenvalues (%24.16e, %24.16e)]", lambda[0], lambda[1]);
         small = true;
       }
@@ -102,12 +107,13 @@ class NeighbourPivoting {
     PairEstimate<T> estimate;
     if (p_.build_schur || p_.inverse_based()) {
       const std::array xk{x_[engine_.row()], x_[engine_.next_row()]};
-      estimate = estimate_pair(engine_.columns(), *pair, xk, x_.data(), rule(), p_.growth_limit());
+      estimate = estimate_pair(at_unit_size(engine_.columns(), e()), at_unit_size(*pair, e()), xk, x_.data(), rule(),
+                               p_.growth_limit());
     }
     if (p_.build_schur && estimate.bound > p_.growth_limit()) return engine_.delay(), true;
 
     const double pair_growth = std::ranges::max(estimate.growth);
-    if (pair_growth > 0) commit(engine_.columns(), estimate.step, x_.data());
+    if (pair_growth > 0) commit(at_unit_size(engine_.columns(), e()), estimate.step, x_.data());
     growth = std::max(growth, pair_growth);
     engine_.eliminate_pair(dropping(pair->largest(), largest));
     return true;
@@ -118,9 +124,9 @@ class NeighbourPivoting {
     if (is_complex<T> && pivot == 0.0) return pivot;  // it has no phase to keep, and is delayed
     engine_.counts.perturbed.add(engine_.step());
     if constexpr (is_complex<T>) {
-      return pivot / std::abs(pivot) * p_.thresh_1x1;
+      return pivot / std::abs(pivot) * p_.small_pivot();
     } else {
-      return floored(pivot, p_.thresh_1x1);
+      return floored(pivot, p_.small_pivot());
     }
   }
 
@@ -128,22 +134,24 @@ class NeighbourPivoting {
   bool is_unfit(T pivot, double largest_entry) const {
     if (p_.small_pivot_mode == ITEX_SMALL_PIVOT_DELAY && p_.is_small(std::abs(pivot))) return true;
     if constexpr (!is_complex<T>) {
-      if (std::abs(pivot) < smallest_eigenvalue) return log_status("[1x1 Eigenvalues (%24.16e)]", pivot), true;
+      if (std::abs(pivot) < p_.at_unit_size(smallest_eigenvalue))
+        return log_status("[1x1 Eigenvalues (%24.16e)]", pivot), true;
     }
     return is_negligible(std::abs(pivot), largest_entry);
   }
 
   void take_single(T diagonal) {
     const T pivot = perturbed_if_small(diagonal);
-    const Estimate<T> estimate = estimate_single(engine_.column(), engine_.nonzero(pivot), x_[engine_.row()], x_.data(),
-                                                 rule(), p_.growth_limit());
+    const Estimate<T> estimate =
+        estimate_single(at_unit_size(engine_.column(), e()), times_power_of_two(engine_.nonzero(pivot), -e()),
+                        x_[engine_.row()], x_.data(), rule(), p_.growth_limit());
     const double largest = engine_.largest_entry();
     if (is_unfit(pivot, largest) || estimate.bound > p_.growth_limit()) {
       if (p_.build_schur || engine_.undelayed() > 1) return engine_.delay();
       log_error("SHOULD NOT HAPPEN...");
       if (p_.small_pivot_mode == ITEX_SMALL_PIVOT_DELAY) bad.add(std::abs(diagonal));
     }
-    commit(engine_.column(), estimate.step, x_.data());
+    commit(at_unit_size(engine_.column(), e()), estimate.step, x_.data());
     growth = std::max(growth, estimate.growth);
     engine_.eliminate(pivot, dropping(std::abs(pivot), largest));
   }

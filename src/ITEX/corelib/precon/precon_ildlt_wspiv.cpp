@@ -20,7 +20,7 @@ BadPivots eliminate_or_skip(LdltEngine<double>& engine, const LdltParameters& p,
       continue;
     }
     if (small && p.small_pivot_mode == ITEX_SMALL_PIVOT_PERTURB) {
-      pivot = floored(pivot, p.thresh_1x1);
+      pivot = floored(pivot, p.small_pivot());
       engine.counts.perturbed.add(engine.step());
     }
     engine.eliminate(pivot, {p.drop_tol * std::abs(pivot), max_fill});

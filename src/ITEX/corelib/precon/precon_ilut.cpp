@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ITEX/corelib/matrix/general_form.hpp"
+#include "ITEX/corelib/matrix/smat_algebra.hpp"
 #include "ITEX/corelib/precon/dropping.hpp"
 #include "ITEX/corelib/precon/precon_class.hpp"
 #include "tessolv/itex/ilu.h"
@@ -40,14 +41,16 @@ void quick_split(std::vector<Candidate>& row, Index count) {
   row.resize(count);
 }
 
-// L holds the multipliers by rows. A row of U starts with the inverse of its pivot.
+// L holds the multipliers by rows. A row of U starts with the inverse of its pivot. A multiplier is ranked by the
+// weight of its row of U, with drop_tol at the unit size 2^unit_exponent of the caller's A as the least weight.
 class RowElimination {
  public:
-  RowElimination(const smat& A, double drop_tol, Index lfil)
+  RowElimination(const smat& A, double drop_tol, int unit_exponent, Index lfil)
       : L({A.m, A.m}, A.nnz),
         U({A.m, A.m}, A.nnz),
         A_(view(A)),
         drop_tol_(drop_tol),
+        least_weight_(std::ldexp(drop_tol, unit_exponent)),
         lfil_(lfil),
         w_(A.m),
         weight_(A.m),
@@ -103,7 +106,7 @@ class RowElimination {
       const double multiplier = w_[j] * upper.a[upper.ia[j]];
       if (std::abs(multiplier) <= drop_tol_) continue;
       for (Index k = upper.ia[j] + 1; k < upper.ia[j + 1]; ++k) entry(i, upper.ja[k]) -= multiplier * upper.a[k];
-      kept_.push_back({j, multiplier, std::abs((drop_tol_ + weight_[j]) * multiplier)});
+      kept_.push_back({j, multiplier, std::abs((least_weight_ + weight_[j]) * multiplier)});
     }
   }
 
@@ -125,7 +128,7 @@ class RowElimination {
   }
 
   SmatView<double> A_;
-  double drop_tol_;
+  double drop_tol_, least_weight_;
   Index lfil_;
   std::vector<double> w_, weight_;
   std::vector<Index> last_row_;  // the last row that had an entry in each column
@@ -146,7 +149,7 @@ struct Ilut {
     log_status("[ILUT init (%e, %d).]", self.dparam[0], self.iparam[0]);
     const Stopwatch watch;
     const GeneralForm A(stored);
-    RowElimination elimination(*A, self.dparam[0], std::max(self.iparam[0], 1));
+    RowElimination elimination(*A, self.dparam[0], unit_exponent(stored), std::max(self.iparam[0], 1));
     for (Index i = 0; i < A->m; ++i) {
       if (!elimination.factorize_row(i)) return log_error("ILUT: row %d is zero.", i), 0;
     }

@@ -11,6 +11,7 @@ namespace {
 
 constexpr char source[] = "src/ITEX/corelib/precon_cholesky";
 
+// At the unit size of A, as the 1 that replaces such a pivot in ICHOL.
 constexpr double tiny_pivot = 1e-15;
 
 struct PivotStatistics {
@@ -24,14 +25,16 @@ struct PivotStatistics {
   }
 };
 
-// pivot_for(k, d) gives the pivot to use in place of d, or nothing to give up.
+// pivot_for(k, d, unit) gives the pivot to use in place of d, or nothing to give up; unit is the unit size of A.
 template <class PivotFor>
 std::optional<PivotStatistics> factorize(ildlt_info& info, const precon_t& self, const smat& A, PivotFor&& pivot_for) {
   const LdltParameters p = LdltParameters::of(self);
   const int style = without_inverse_dropping(p.drop_style);
   if (!accepts_real_only(self, A)) return std::nullopt;
 
-  LdltEngine<double> engine(A, {});
+  const int unit_exponent = itex::unit_exponent(A);
+  const double unit = std::ldexp(1.0, unit_exponent);
+  LdltEngine<double> engine(A, {.unit_exponent = unit_exponent});
   PivotStatistics statistics;
   bool positive = A.nnz > 0 && view(A).value(0) > 0;
   while (engine.remaining() > 0) {
@@ -39,7 +42,7 @@ std::optional<PivotStatistics> factorize(ildlt_info& info, const precon_t& self,
     statistics.largest_reference = std::max(statistics.largest_reference, reference);
     statistics.smallest = std::min(statistics.smallest, std::abs(d));
     statistics.sign_changes += std::exchange(positive, d > 0) != (d > 0);
-    const std::optional<double> pivot = pivot_for(engine.step(), d);
+    const std::optional<double> pivot = pivot_for(engine.step(), d, unit);
     if (!pivot) return std::nullopt;
     engine.eliminate(*pivot, {p.drop_tol * reference});
   }
@@ -64,9 +67,9 @@ struct Cholesky : SmatObject {
     const Stopwatch watch;
     discard();
     LdltFactor factor;
-    auto statistics = factorize(factor, self, A, [](Index k, double d) -> std::optional<double> {
+    auto statistics = factorize(factor, self, A, [](Index k, double d, double unit) -> std::optional<double> {
       if (d < 0) return log_error("Diagonal element negative:  %5d %e", k, d), std::nullopt;
-      return d < tiny_pivot ? 1 : d;
+      return d < tiny_pivot * unit ? unit : d;
     });
     if (!statistics) return 0;
     replace(*this, cholesky_factor(factor));
@@ -89,7 +92,8 @@ struct Ldlt : LduObject {
     const Stopwatch watch;
     discard();
     LdltFactor factor;
-    const auto statistics = factorize(factor, self, A, [](Index, double d) { return floored(d, tiny_pivot); });
+    const auto statistics =
+        factorize(factor, self, A, [](Index, double d, double unit) { return floored(d, tiny_pivot * unit); });
     if (!statistics) return 0;
     std::swap(L, factor.L);
     std::swap(D, factor.D);

@@ -32,7 +32,9 @@ struct Parameters {
   int preorder_style, max_levels;
   unsigned min_level_size;
 
-  explicit Parameters(const precon_t& self)
+  // A preorder that scales gives every level a matrix free of units, whose figures stay as they are. Without one the
+  // levels are in the units of A, and the figures hold at its unit size.
+  Parameters(const precon_t& self, const smat& A)
       : level{.drop_tol = self.dparam[0],
               .drop_style = self.iparam[0],
               .fill_ratio = self.dparam[2],
@@ -44,13 +46,16 @@ struct Parameters {
               .compens_mode = self.iparam[compensation_slot],
               .condest_strat = self.dparam[7] > -1 && self.dparam[7] < 1e9 ? static_cast<int>(self.dparam[7]) : none,
               .build_schur = true,
-              .kappa = self.dparam[3]},
+              .kappa = self.dparam[3],
+              .unit_exponent = self.iparam[4] == identity ? unit_exponent(A) : 0},
         sparsify_schur(self.dparam[4]),
         preorder_style(self.iparam[4]),
         max_levels(self.iparam[5]),
         min_level_size(self.iparam[6]) {}
 
-  double schur_threshold() const { return level.kappa > 0 ? sparsify_schur / level.kappa : sparsify_schur; }
+  double schur_threshold() const {
+    return level.at_unit_size(level.kappa > 0 ? sparsify_schur / level.kappa : sparsify_schur);
+  }
 
   void log() const {
     log_debug(source, "  - max. # levels:      %d", max_levels);
@@ -142,10 +147,10 @@ struct Inertia {
 
 class CoarseLevel {
  public:
-  CoarseLevel(SmatPtr A, double zero_pivot) : A_(std::move(A)), rhs_(make_vec(A_->m, A_->is_complex)) {
+  CoarseLevel(SmatPtr A, const LdltParameters& p) : A_(std::move(A)), rhs_(make_vec(A_->m, A_->is_complex)) {
     bool is_diagonal = true;
     for_each_stored(*A_, [&](Index i, Index j, Index) { is_diagonal &= i == j; });
-    if (is_diagonal) take_as_diagonal(zero_pivot);
+    if (is_diagonal) take_as_diagonal(zero_pivot_for(p.small_pivot(), p.unit_exponent));
     direct_ = factorize_directly(*A_);
     if (is_diagonal) return;
     inertia = {A_->num_pos_eig, A_->num_neg_eig};
@@ -169,7 +174,7 @@ class CoarseLevel {
     const VecPtr d = diagonal(*A_);
     with_scalar(d->is_complex, [&]<class T>(T) {
       for (T& pivot : values<T>(*d)) {
-        if (pivot == 0.0) pivot = zero_pivot_for(zero_pivot), ++perturbed;
+        if (pivot == 0.0) pivot = zero_pivot, ++perturbed;
         if constexpr (!is_complex<T>) ++(pivot > 0 ? inertia.positive : inertia.negative);
       }
     });
@@ -195,7 +200,7 @@ class Hierarchy {
     if (matrix->m == 0) return;
     log_separator();
     log_status("Factorizing coarse grid matrix ...");
-    coarse_.emplace(std::move(matrix), p.level.thresh_1x1);
+    coarse_.emplace(std::move(matrix), p.level);
   }
 
   int size() const { return static_cast<int>(levels_.size()) + coarse_.has_value(); }
@@ -267,7 +272,7 @@ struct Mildlt {
     int& slot = self.iparam[compensation_slot];
     if (slot == reported_entries) slot = compens_mode;
     compens_mode = reported_entries = slot;
-    const Parameters p(self);
+    const Parameters p(self, matrix);
     log_status("Setting up MILDL^T ML precon ...");
     const smat* const A = &matrix;
     self.is_complex = A->is_complex;

@@ -90,15 +90,16 @@ void factor_cols(LdltEngine<double>& engine, const Part& part, const LdltParamet
   std::vector<Index> touched;
   double growth = 0;
   while (engine.step() < part.end) {
-    const double pivot = floored(engine.assemble(), perturbs ? p.thresh_1x1 : 0);
+    const double pivot = floored(engine.assemble(), perturbs ? p.small_pivot() : 0);
     double reference = std::abs(pivot);
     if (p.inverse_based()) {
-      const auto estimate = estimate_single(engine.column(), engine.nonzero(pivot), x[engine.row()], x.data(),
-                                            GrowthRule{p.condest_strat}, no_growth_limit);
+      const auto column = at_unit_size(engine.column(), p.unit_exponent);  // as in ILDLT_STPIV
+      const auto estimate = estimate_single(column, times_power_of_two(engine.nonzero(pivot), -p.unit_exponent),
+                                            x[engine.row()], x.data(), GrowthRule{p.condest_strat}, no_growth_limit);
       std::ranges::copy_if(engine.rows(), std::back_inserter(touched), [&](Index i) { return x[i] == 0; });
-      commit(engine.column(), estimate.step, x.data());
+      commit(column, estimate.step, x.data());
       growth = std::max(growth, estimate.growth);
-      reference /= engine.largest_entry() * growth;
+      reference = p.at_unit_size(reference / (engine.largest_entry() * growth));  // as in ILDLT_STPIV
     }
     engine.eliminate(pivot, {p.drop_tol * reference, max_fill});
   }
@@ -120,6 +121,7 @@ struct Parildlt : LdltFactor {
     discard_factor(*this);
     LdltParameters p = LdltParameters::of(self);
     p.condest_strat = std::exchange(p.compens_mode, ITEX_COMPENS_NONE);  // what this class keeps in that slot
+    p.unit_exponent = unit_exponent(A);
     log_status("Setting up incomplete LDL^T PARILDLT (drop: %4.1e, %4.1e;  1x1: %4.1e;) ...", p.drop_tol, p.fill_ratio,
                p.thresh_1x1);
     const Stopwatch watch;

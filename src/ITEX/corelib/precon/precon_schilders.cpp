@@ -1,7 +1,7 @@
 // SCHILDERS: with the unknowns in an order that makes B1 in the constraints [B1 B2] square and regular,
 //
 //       ⎡ 0   0   B1ᵀ ⎤
-//   M = ⎢ 0   I   B2ᵀ ⎥,  which is solved by substitution.
+//   M = ⎢ 0   u·I B2ᵀ ⎥,  which is solved by substitution. u is the unit size of A.
 //       ⎣ B1  B2  0   ⎦
 #include <optional>
 
@@ -40,6 +40,7 @@ struct Schilders {
   Index given_nf = 0;
   std::vector<Index> order;
   SmatPtr B1, B2;
+  int unit_exponent = 0;  // of u
   DirectPtr fact;
   VecPtr work;
 
@@ -56,6 +57,7 @@ struct Schilders {
     B1 = block_of(*B, 0, B->m, 0, B->m);
     B2 = block_of(*B, 0, B->m, B->m, nf - B->m);
     work = make_vec(A.m);
+    unit_exponent = itex::unit_exponent(A);
     fact = factorize_directly(*B1);
     return 1;
   }
@@ -67,7 +69,8 @@ struct Schilders {
     scatter(order, b.v, work->v);
     assign(w3, segment(b, nf, c));
     solve_directly_transposed(*fact, y, w1);
-    gemv_transposed(-1, *B2, y, 1, w2);  // x₂ = b₂ − B2ᵀ·y
+    gemv_transposed(-1, *B2, y, 1, w2);
+    shift_exponents(values(w2), -unit_exponent);  // x₂ = (b₂ − B2ᵀ·y) / u
     gemv(-1, *B2, w2, 1, w3);
     solve_directly(*fact, w1, w3);  // x₁ = B1⁻¹·(b₃ − B2·x₂)
     gather(order, work->v, x.v);

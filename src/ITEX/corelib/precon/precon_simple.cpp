@@ -1,6 +1,7 @@
 // The classes that factorize nothing: DUMMY, DIAG and SOR, and the placeholders SAINV and BAINV.
 #include "tessolv/itex/precon_simple.h"
 
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -22,6 +23,9 @@ precon_t* create_stateless(const precon_t& class_template) noexcept {
   return or_on_failure<precon_t*>(nullptr, [&] { return std::construct_at(allocate<precon_t>(1), class_template); });
 }
 
+// What a stored diagonal entry of 0 counts as: the unit size of A, so that 2ᵏ·A gives 2⁻ᵏ times the result.
+double inverse_of_zero_diagonal(const smat& A) { return std::ldexp(1.0, -unit_exponent(A)); }
+
 // The object is the inverted diagonal itself.
 struct Jacobi : vec {
   Jacobi() : vec{} {}
@@ -30,8 +34,9 @@ struct Jacobi : vec {
   int setup(precon_t& self, smat& A) {
     self.A = &A;
     const VecPtr d = diagonal(A);
+    const double of_zero = inverse_of_zero_diagonal(A);
     with_scalar(A.is_complex, [&]<class T>(T) {
-      for (T& entry : values<T>(*d)) entry = entry == T{} ? T{1} : divide(T{1}, entry);
+      for (T& entry : values<T>(*d)) entry = entry == T{} ? T{of_zero} : divide(T{1}, entry);
     });
     std::swap<vec>(*this, *d);
     log_debug(diag_source, "diag preconditioner setup.");
@@ -47,14 +52,15 @@ struct Jacobi : vec {
   }
 };
 
-// xᵢ := ω·(bᵢ − Σⱼ aᵢⱼ·xⱼ)/aᵢᵢ + (1 − ω)·xᵢ over j ≠ i. A stored aᵢᵢ of 0 counts as 1; without one the first term is 0.
-void relax_row(const SmatView<double>& A, Index i, double omega, double* x, const double* b) {
+// xᵢ := ω·(bᵢ − Σⱼ aᵢⱼ·xⱼ)/aᵢᵢ + (1 − ω)·xᵢ over j ≠ i. A stored aᵢᵢ of 0 counts as 1 / of_zero; without one the first
+// term is 0.
+void relax_row(const SmatView<double>& A, Index i, double omega, double of_zero, double* x, const double* b) {
   double sum = 0, inverse = 0;
   for (Index k = A.begin(i), end = A.end(i); k < end; ++k) {
     if (A.column(k) != i) {
       sum += A.a[k] * x[A.column(k)];
     } else {
-      inverse = A.a[k] == 0 ? 1 : 1 / A.a[k];
+      inverse = A.a[k] == 0 ? of_zero : 1 / A.a[k];
     }
   }
   x[i] = omega * inverse * (b[i] - sum) + (1 - omega) * x[i];
@@ -62,11 +68,13 @@ void relax_row(const SmatView<double>& A, Index i, double omega, double* x, cons
 
 struct Sor {
   GeneralForm full;
+  double of_zero = 1;  // see inverse_of_zero_diagonal
 
   int setup(precon_t& self, smat& A) {
     if (!accepts_real_only(self, A)) return 0;
     self.A = &A;
     full = GeneralForm(A);
+    of_zero = inverse_of_zero_diagonal(A);
     log_debug(sor_source, "sor preconditioner setup.");
     return 1;
   }
@@ -75,8 +83,8 @@ struct Sor {
     TESSOLV_REQUIRE(sor_source, full && !b.is_complex);
     const SmatView<double> A = view(*full);
     for (; sweeps > 0; --sweeps) {
-      for (Index i = 0; i < A.rows; ++i) relax_row(A, i, omega, x.v, b.v);
-      for (Index i = A.rows; i-- > 0;) relax_row(A, i, omega, x.v, b.v);
+      for (Index i = 0; i < A.rows; ++i) relax_row(A, i, omega, of_zero, x.v, b.v);
+      for (Index i = A.rows; i-- > 0;) relax_row(A, i, omega, of_zero, x.v, b.v);
     }
   }
 };
