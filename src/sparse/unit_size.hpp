@@ -12,6 +12,7 @@
 
 #include "base/scalar.hpp"
 #include "sparse/csr.hpp"
+#include "sparse/input_matrix.hpp"
 
 namespace tessolv {
 
@@ -53,6 +54,9 @@ int unit_exponent(std::span<const T> values) {
 template <class T>
 int unit_exponent(CsrView<T> a) {
   return unit_exponent(std::span(a.a, static_cast<std::size_t>(a.entries())));
+}
+inline int unit_exponent(const InputMatrix& matrix) {
+  return has_complex_values(matrix.type) ? unit_exponent(matrix.as<Complex>()) : unit_exponent(matrix.as<double>());
 }
 
 // Whether a diagonal entry is negligible beside its row: at most `constant` times the largest magnitude off the
