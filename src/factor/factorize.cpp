@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <span>
 
 #include "factor/float_range.hpp"
 #include "factor/rules.hpp"
@@ -93,9 +94,25 @@ constexpr auto maxnorm_a_ = sizes_of<double, false>;
 constexpr auto c_maxnorm_a_ = sizes_of<Complex, false>;
 constexpr auto maxnorm_a_32_ = sizes_of<double, true>;
 
+// The copy's magnitudes of a matrix that it takes as the caller passed it, where the threshold does not follow Z.
+Sizes unscaled_sizes(std::span<const double> values) {
+  Sizes sizes;
+  UnitSize unit;
+  for (const double value : values) {
+    unit.add(value);
+    sizes.placed.add(std::abs(value));
+  }
+  sizes.unit_exponent = unit.exponent();
+  return sizes;
+}
+
 // What the threshold and the copy are measured by: Z only where it follows Z, and the copy's magnitudes only in single
 // precision, which only real types have.
 Sizes sizes_for(const Analysis& analysis, const InputMatrix& matrix, bool follows_z, bool single) {
+  if (single && !follows_z && !analysis.scaled()) {
+    const CsrView<double> a = matrix.as<double>();
+    return unscaled_sizes({a.a, static_cast<std::size_t>(a.entries())});
+  }
   if (single) return maxnorm_a_32_(matrix.as<double>(), analysis);
   if (!follows_z) return {0, unit_exponent(matrix)};
   return has_complex_values(matrix.type) ? c_maxnorm_a_(matrix.as<Complex>(), analysis)
