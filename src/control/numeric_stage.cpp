@@ -6,6 +6,7 @@
 #include "factor/factorize.hpp"
 #include "solve/iteration.hpp"
 #include "solve/refinement.hpp"
+#include "sparse/unit_size.hpp"
 
 namespace tessolv {
 namespace {
@@ -138,6 +139,10 @@ class NumericStage {
     return {seconds, finite};
   }
 
+  // How far the caller's matrix lies above the values of the factor, in powers of two of their unit sizes; 0 for a
+  // factor of these values. Only looked at where the matrix is read.
+  int units_apart() const { return factorized_ ? 0 : unit_exponent(call_.matrix) - stored_.factor.unit_exponent; }
+
   // Only looked at once x has been found not finite.
   bool rhs_is_finite() const {
     const auto* const b = static_cast<const double*>(call_.b);
@@ -154,9 +159,11 @@ class NumericStage {
     // A first solution that is not finite from a finite b has no finite iterate to improve or fall back on.
     const bool not_finite = !finite && rhs_is_finite();
     Refinement refinement;
-    if (!not_finite && refines(stored_.factor.counts.nperturbed))
+    if (!not_finite && refines(stored_.factor.counts.nperturbed)) {
+      context_.units_apart = units_apart();
       refinement = with_vectors(blocks_.refinement,
                                 [&] { return refine(context_, call_.matrix, max_steps, call_.nb, call_.b, call_.x); });
+    }
     iparam_[Param::refinement_steps] = refinement.steps;
     if (refinement.stop == Refinement::Stop::forced) iparam_[Param::iteration_report] = forced_refinement_report;
     // The caller's b outlives an answer that is not one.
@@ -175,6 +182,7 @@ class NumericStage {
 
   bool iteration_converges() {
     stored_.budget = budget_for(solve().seconds);
+    context_.units_apart = units_apart();
     const IterationSettings limits{settings_.iteration, settings_.tolerance, stored_.budget,
                                    static_cast<int>(std::lround(stored_.budget * 0.5 + 1))};
     IterationResult result;
@@ -206,7 +214,7 @@ class NumericStage {
   const Settings& settings_ = basic_.settings;
   const FactorKind kind_ = FactorKind::of(call_.matrix.type, settings_.bunch_kaufman, settings_.single_precision);
   const NumericBlocks blocks_ = fact_cgs_alloc_fc_(call_, settings_.nproc, kind_.single, analysis_.figures);
-  const SolveContext context_{
+  SolveContext context_{
       analysis_,
       stored_.factor,
       {settings_.nproc, settings_.transposed, settings_.part, settings_.threaded_solve, settings_.messages},

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <span>
 
+#include "factor/float_range.hpp"
 #include "factor/rules.hpp"
 #include "factor/supernodal.hpp"
 #include "sparse/permutation.hpp"
@@ -46,15 +49,28 @@ constexpr Kernel c_blklu_unsym_tessolv_ = c_blklu_tessolv_, c_blklu_unsym_risc_t
 
 int run(const Problem& p, Kernel serial, Kernel risc) { return (p.threads > 1 ? risc : serial)(p); }
 
-// What the threshold is measured by, found in one pass over the caller's entries.
+// The smallest and the largest of the nonzero finite magnitudes that the copy in single precision takes.
+struct Magnitudes {
+  double smallest = std::numeric_limits<double>::infinity(), largest = 0;
+
+  void add(double magnitude) {
+    if (!(magnitude > 0 && magnitude <= std::numeric_limits<double>::max())) return;
+    smallest = std::min(smallest, magnitude);
+    largest = std::max(largest, magnitude);
+  }
+};
+
+// What the threshold and the copy in single precision are measured by, found in one pass over the caller's entries.
 struct Sizes {
   double largest_off_diagonal = 0;  // Z, in the matrix that is factorized
   int unit_exponent = 0;            // of the caller's values, as UnitSize defines it
+  Magnitudes placed;                // of the values as they are placed: scaled if the analysis scales
 };
 
 // Z is the largest magnitude off the diagonal of the matrix that is factorized: the caller's, its rows and columns in
-// the analysis's order and, if the analysis scales, each entry a(i, j) times r(i)·c(j).
-template <class T>
+// the analysis's order and, if the analysis scales, each entry a(i, j) times r(i)·c(j). The magnitudes of a copy in
+// single precision are those of the same entries, the diagonal included.
+template <class T, bool single>
 Sizes sizes_of(CsrView<T> a, const Analysis& analysis) {
   const std::vector<Index> row_position = inverse_of(analysis.row_of), column_position = inverse_of(analysis.perm);
   Sizes sizes;
@@ -64,23 +80,53 @@ Sizes sizes_of(CsrView<T> a, const Analysis& analysis) {
     for (Index k = a.begin(i); k < a.end(i); ++k) {
       unit.add(a.a[k]);
       const Index j = a.column(k);
-      if (row_position[i] == column_position[j]) continue;
       const double factor =
           analysis.scaled() ? analysis.column_scale[column_position[j]] * analysis.row_scale[row_position[i]] : 1;
+      if constexpr (single) sizes.placed.add(std::abs(a.a[k]) * factor);
+      if (row_position[i] == column_position[j]) continue;
       if (abs1(a.a[k]) * factor > largest) largest = std::max(largest, std::abs(a.a[k]) * factor);
     }
   }
   sizes.unit_exponent = unit.exponent();
   return sizes;
 }
-constexpr auto maxnorm_a_ = sizes_of<double>;
-constexpr auto c_maxnorm_a_ = sizes_of<Complex>;
+constexpr auto maxnorm_a_ = sizes_of<double, false>;
+constexpr auto c_maxnorm_a_ = sizes_of<Complex, false>;
+constexpr auto maxnorm_a_32_ = sizes_of<double, true>;
 
-// What the threshold is measured by: Z only where it follows Z.
-Sizes sizes_for(const Analysis& analysis, const InputMatrix& matrix, bool follows_z) {
+// The copy's magnitudes of a matrix that it takes as the caller passed it, where the threshold does not follow Z.
+Sizes unscaled_sizes(std::span<const double> values) {
+  Sizes sizes;
+  UnitSize unit;
+  for (const double value : values) {
+    unit.add(value);
+    sizes.placed.add(std::abs(value));
+  }
+  sizes.unit_exponent = unit.exponent();
+  return sizes;
+}
+
+// What the threshold and the copy are measured by: Z only where it follows Z, and the copy's magnitudes only in single
+// precision, which only real types have.
+Sizes sizes_for(const Analysis& analysis, const InputMatrix& matrix, bool follows_z, bool single) {
+  if (single && !follows_z && !analysis.scaled()) {
+    const CsrView<double> a = matrix.as<double>();
+    return unscaled_sizes({a.a, static_cast<std::size_t>(a.entries())});
+  }
+  if (single) return maxnorm_a_32_(matrix.as<double>(), analysis);
   if (!follows_z) return {.unit_exponent = unit_exponent(matrix)};
   return has_complex_values(matrix.type) ? c_maxnorm_a_(matrix.as<Complex>(), analysis)
                                          : maxnorm_a_(matrix.as<double>(), analysis);
+}
+
+// The copy in single precision is 2^s times the values: s = 0 where every nonzero entry is a normal float, so that
+// such a matrix keeps its bits, and elsewhere the middle of the entries' exponents at the middle of the floats' range.
+// So a matrix whose entries span less than the floats' range is factored in any units.
+int placement_of(const Magnitudes& placed) {
+  constexpr double least = std::numeric_limits<float>::min(), most = std::numeric_limits<float>::max();
+  if (placed.largest == 0 || (placed.smallest >= least && placed.largest <= most)) return 0;
+  return float_range::held(
+      float_range::middle_of({float_range::exponent_of(placed.smallest), float_range::exponent_of(placed.largest)}));
 }
 
 bool follows_z(const Analysis& analysis, MatrixType type) {
@@ -99,6 +145,13 @@ PivotThreshold pivot_threshold(const Analysis& analysis, MatrixType type, const 
   if (relative_z == 0) return {eps, eps * unit, unit};
   if (relative_z < 1) return {eps, eps * z, z};
   return {eps, (is_indefinite(type) ? eps / std::sqrt(relative_z) : eps) * unit, unit};
+}
+
+// The threshold of a copy placed at 2^s: the same pivots are perturbed, and by as much.
+PivotThreshold placed(PivotThreshold threshold, int s) {
+  threshold.threshold = std::ldexp(threshold.threshold, s);
+  threshold.zero_size = std::ldexp(threshold.zero_size, s);
+  return threshold;
 }
 
 // The types that are stored as one triangle.
@@ -133,11 +186,13 @@ int factorize_tessolv_(const Analysis& analysis, const InputMatrix& matrix, cons
                        Factor& factor) {
   const double exponent = std::abs(static_cast<double>(options.perturbation_exponent));
   const double eps = exponent == 0 ? 0 : std::exp(-exponent * std::numbers::ln10);
-  const Sizes sizes = sizes_for(analysis, matrix, follows_z(analysis, factor.kind.type));
+  const FactorKind kind = factor.kind;
+  const Sizes sizes = sizes_for(analysis, matrix, follows_z(analysis, kind.type), kind.single);
   factor.unit_exponent = sizes.unit_exponent;
-  const Problem problem{analysis, matrix, factor, options.threads,
-                        pivot_threshold(analysis, factor.kind.type, sizes, eps)};
-  return stores_triangle(factor.kind.type) ? sssfct_tessolv_(problem) : ssnfct_tessolv_(problem);
+  factor.placement = kind.single ? placement_of(sizes.placed) : 0;
+  const PivotThreshold threshold = pivot_threshold(analysis, kind.type, sizes, eps);
+  const Problem problem{analysis, matrix, factor, options.threads, placed(threshold, factor.placement)};
+  return stores_triangle(kind.type) ? sssfct_tessolv_(problem) : ssnfct_tessolv_(problem);
 }
 
 }  // namespace tessolv

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -31,6 +32,7 @@ class Supernodal {
         a_(matrix.as<WideOf<T>>().a),
         factor_(factor),
         values_(std::get<FactorValues<T>>(factor.values)),
+        placement_(std::ldexp(1.0, factor.placement)),
         queue_(plan_),
         cursors_(plan_.tasks.size()) {}
 
@@ -140,8 +142,8 @@ class Supernodal {
   }
 
   // `block` starts at the map's place `first_place`, and position(i, j) is the row and column in the matrix of its
-  // entry i in the map's column j. Entries are scaled in double, so that the scaling can bring them into a float's
-  // range.
+  // entry i in the map's column j. Entries are scaled and placed in double, so that either can bring them into a
+  // float's range.
   template <class Position>
   void place(const EntryMap& map, Index first_column, DenseView<T> block, Index first_place,
              const Position& position) const {
@@ -156,6 +158,7 @@ class Supernodal {
           const auto [row, column] = position(i, j);
           value = value * analysis_.column_scale[column] * analysis_.row_scale[row];
         }
+        if constexpr (std::is_same_v<T, float>) value *= placement_;
         block(i, c) = static_cast<T>(value);
       }
     }
@@ -176,6 +179,7 @@ class Supernodal {
   const WideOf<T>* a_;
   Factor& factor_;
   FactorValues<T>& values_;
+  const double placement_;  // 2^s, by which a copy in single precision takes the values
   TaskQueue queue_;
   std::vector<Cursor> cursors_;  // by task; the queue's lock hands each from thread to thread
   std::mutex counts_mutex_;

@@ -164,7 +164,8 @@ class Cgs : PreconditionedSystem<T> {
       if (const Verdict breakdown = twin_for<T>(cgs_a_, c_cgs_a_)(*this, count == 1)) return {*breakdown, count};
       apply(p_, v_);
       if (const Verdict breakdown = twin_for<T>(cgs_b_, c_cgs_b_)(*this)) return {*breakdown, count};
-      const double mu = this->measure(v_);
+      // The step is one of x, and the first solution is as far from x's units as the factor from the matrix's.
+      const double mu = std::ldexp(this->measure(v_), this->context.units_apart);
       this->trace(is_complex<T> ? "(' cgs-iteration:',f3.0,e12.3)" : "(' cgs-iteration:',f4.0,e12.3)",
                   {1.0 * count, mu});
       if (const Verdict verdict = tests(mu, count, count == settings.checkpoint)) return {*verdict, count};
@@ -261,10 +262,12 @@ class Cgs : PreconditionedSystem<T> {
     return for_each_live([&](const Column& column, Offset at) -> Verdict {
       const T* const r = r_ + at;
       T *const q = q_ + at, *const v = v_ + at, *const solution = x + at;
+      // σ is formed through M⁻¹·A, so α is weighed at the units of the factor's values.
       const T sigma = dot(threads, n, v, column.shadow);
-      if (std::abs(column.rho) > largest_quotient * std::abs(sigma)) return Code::alpha_too_large;
+      const int apart = this->context.units_apart;
+      if (std::ldexp(std::abs(column.rho), apart) > largest_quotient * std::abs(sigma)) return Code::alpha_too_large;
       const T alpha = divide(column.rho, sigma), beta = column.beta;
-      if (std::abs(alpha) < smallest_alpha) return Code::alpha_too_small;
+      if (std::ldexp(std::abs(alpha), apart) < smallest_alpha) return Code::alpha_too_small;
       for_each_element(threads, n, [=](Offset i) {
         const T u = r[i] + beta * q[i], t = alpha * v[i];
         q[i] = u - t;
@@ -342,8 +345,9 @@ class Cg : PreconditionedSystem<double> {
   Verdict cgstep2_() {
     for (Index k = 0; k < nb; ++k) {
       if (!live[k]) continue;
+      // Where A is 2^units_apart times the factor's values, (p, A·p) is about that much more than ρ = (M⁻¹·r, r).
       const double curvature = dot(threads, n, p_ + k * n, q_ + k * n);
-      if (100 * cg_epsilon * std::abs(rho_[k]) >= std::abs(curvature)) {
+      if (std::ldexp(100 * cg_epsilon * std::abs(rho_[k]), context.units_apart) >= std::abs(curvature)) {
         if (!is_solved(k, z_)) return Code::alpha_too_large;
         residual_left_ = residual_left_ || !is_zero(k, r_);
         freeze(k, {r_, p_});

@@ -10,6 +10,7 @@
 
 #include "base/config.hpp"
 #include "base/team.hpp"
+#include "factor/float_range.hpp"
 #include "solve/reordering.hpp"
 #include "solve/sweep_plan.hpp"
 #include "solve/sweeps.hpp"
@@ -51,9 +52,10 @@ void for_each_entry(Reordering order, DenseView<Value> block, Index begin, Index
   }
 }
 
-// A factor in single precision solves each column at a place of its own: a power of two 2ᵏ by which the column is
-// multiplied before it is rounded to floats, and its solution divided again. Such a power changes no digit unless
-// something leaves the floats' range, so the place is chosen to keep b and its solution x inside it:
+// A factor in single precision solves each column at a place of its own: a power of two 2ᵏ by which the column's
+// solution is multiplied while it is in floats. Such a power changes no digit unless something leaves the floats'
+// range, so the place is chosen to keep b and its solution x inside it. The factor is that of 2ˢ·A (factor.hpp), so b
+// is taken at 2ˢ⁺ᵏ; all that is said of b below is said of 2ˢ·b.
 // - A column whose largest magnitude, once scaled for the factor, lies in [2⁻⁶⁵, 2⁶⁴) and whose entries are all
 //   normal floats is first taken as it is, k = 0, so that its solution keeps its bits.
 // - Any other column is first placed by b alone: the middle of its magnitudes goes to the middle of the floats' range,
@@ -63,21 +65,18 @@ void for_each_entry(Reordering order, DenseView<Value> block, Index begin, Index
 //   the floats entirely, so that its size is not known, it is solved once more in between, with b where it leaves
 //   the most room on the side on which x left.
 // A residual of refinement or CGS is solved at the place of the system it belongs to, and its solution is smaller
-// than x by about a float's precision: a column stays as it is only if x has that much room more below it.
+// than x by about a float's precision: a column stays as it is only if x has that much room more below it. On a
+// matrix whose unit size lies 2ᵘ from the factor's, while x is near M⁻¹·b, b − A·x is 2ᵘ times b where u > 0, and
+// A·x, which CGS solves too, 2ᵘ times b where u < 0: x's span is widened by u that way.
 namespace placing {
 
+using float_range::bottom, float_range::exponent_of, float_range::held, float_range::middle_of, float_range::Span,
+    float_range::top;
+
 constexpr int window = 64;
-constexpr int bottom = std::numeric_limits<float>::min_exponent;   // frexp's exponent of the least normal float
-constexpr int top = std::numeric_limits<float>::max_exponent - 8;  // of the largest that is placed: room to add up
 // The least exponent of a largest magnitude that leaves every entry within a float's precision of it normal.
 constexpr int precise = bottom + std::numeric_limits<float>::digits;
 constexpr int passes = 3;  // the most solves of a column
-
-int exponent_of(double magnitude) {
-  int exponent = 0;
-  std::frexp(magnitude, &exponent);
-  return exponent;
-}
 
 // The magnitudes of a column that are not zero, and whether all of it is finite; the magnitudes tell nothing where
 // it is not. Formed for every entry of b and x, so without a branch: a NaN is never taken by max or min.
@@ -99,50 +98,38 @@ Extent extent_of(double magnitude) {
   return {magnitude, magnitude == 0 ? infinity : magnitude, magnitude <= std::numeric_limits<double>::max()};
 }
 
-// A column that is taken as it is first.
-bool in_window(const Extent& rhs) {
-  if (rhs.empty() || !rhs.finite) return true;
-  return std::abs(exponent_of(rhs.largest)) <= window && rhs.smallest >= std::numeric_limits<float>::min();
+// The exponents of 2ᵉ times these magnitudes.
+Span span_of(const Extent& extent, int e = 0) {
+  return Span{exponent_of(extent.smallest), exponent_of(extent.largest)}.shifted(e);
 }
 
-// The exponents of the smallest and the largest magnitude of a column.
-struct Span {
-  int least, most;
-
-  Span with(Span other) const { return {std::min(least, other.least), std::max(most, other.most)}; }
-};
-
-Span span_of(const Extent& extent) { return {exponent_of(extent.smallest), exponent_of(extent.largest)}; }
-
-// The k that puts these magnitudes inside the floats as well as any can.
-int middle_of(Span span) {
-  if (span.most - span.least > top - bottom) return top - span.most;
-  return static_cast<int>(std::floor((bottom + top - span.least - span.most) / 2.0));
-}
-
-// Where a column is solved: 2^shift.
+// Where a column is solved: b at 2^(offset + shift) and its solution at 2^shift, for a factor of 2^offset·A.
 class Place {
  public:
-  explicit Place(const Extent& rhs) : rhs_(rhs) { move_to(in_window(rhs) ? 0 : middle_of(span_of(rhs))); }
+  Place(const Extent& rhs, int offset) : rhs_(rhs), offset_(offset) {
+    move_to(in_window() ? 0 : middle_of(span_of(rhs_, offset_)));
+  }
 
   double power() const { return std::ldexp(1.0, shift_); }
+  double rhs_power() const { return std::ldexp(1.0, offset_ + shift_); }
 
-  // Whether this solution is kept at this place, with `room` more exponents below it.
-  bool holds(const Extent& solution, int room = 0) const {
+  // Whether this solution is kept at this place, with `room` more exponents below it, and its span widened by
+  // `apart` above or below.
+  bool holds(const Extent& solution, int room = 0, int apart = 0) const {
     if (!solution.finite) return false;
     if (rhs_.empty()) return true;
     if (solution.empty()) return false;
-    const Span span = expected(solution);
+    const Span span = expected(solution, apart);
     return span.most + shift_ - room >= precise && span.most + shift_ <= std::numeric_limits<float>::max_exponent &&
            span.least + shift_ - room >= bottom;
   }
 
-  // Moves to where a column whose solution is known is solved, with `room` below the solution. Returns false if that
-  // is here.
-  bool settle(const Extent& solution, int room = 0) {
-    if (!solution.finite || solution.empty() || (holds(solution, room) && !searching_)) return false;
+  // Moves to where a column whose solution is known is solved, with `room` below the solution and its span widened
+  // by `apart`. Returns false if that is here.
+  bool settle(const Extent& solution, int room = 0, int apart = 0) {
+    if (!solution.finite || solution.empty() || (holds(solution, room, apart) && !searching_)) return false;
     searching_ = false;
-    return move_to(middle_of(span_of(rhs_).with(expected(solution))));
+    return move_to(middle_of(span_of(rhs_, offset_).with(expected(solution, apart))));
   }
 
   // Moves to where this column is solved next, after this solution. Returns false if it stays here.
@@ -150,28 +137,35 @@ class Place {
     if (solution.finite && !solution.empty()) return settle(solution);
     if (searching_ || rhs_.empty() || !rhs_.finite) return false;
     // b's largest at the bottom of the floats leaves the most room above, at the top the most below.
-    const int shift = solution.finite ? top - exponent_of(rhs_.largest) : precise - exponent_of(rhs_.largest);
+    const int largest = span_of(rhs_, offset_).most;
+    const int shift = solution.finite ? top - largest : precise - largest;
     if (solution.finite ? shift <= shift_ : shift >= shift_) return false;
     searching_ = true;
     return move_to(shift);
   }
 
  private:
-  // Entries of the solution that fell below the floats are zeros, and tell nothing: the solution is taken to reach
-  // as far below its largest as b does.
-  Span expected(const Extent& solution) const {
-    const Span rhs = span_of(rhs_), own = span_of(solution);
-    return {std::min(own.least, own.most - (rhs.most - rhs.least)), own.most};
+  bool in_window() const {
+    if (rhs_.empty() || !rhs_.finite) return true;
+    const Span span = span_of(rhs_, offset_);
+    return std::abs(span.most) <= window && span.least >= bottom;
   }
 
+  // Entries of the solution that fell below the floats are zeros, and tell nothing: the solution is taken to reach
+  // as far below its largest as b does.
+  Span expected(const Extent& solution, int apart) const {
+    const Span rhs = span_of(rhs_), own = span_of(solution);
+    return {std::min(own.least, own.most - (rhs.most - rhs.least)) + std::min(apart, 0), own.most + std::max(apart, 0)};
+  }
+
+  // Both powers stay doubles.
   bool move_to(int shift) {
-    constexpr int least = std::numeric_limits<double>::min_exponent - 1,
-                  most = std::numeric_limits<double>::max_exponent - 1;
-    const int old = std::exchange(shift_, std::clamp(shift, least, most));
+    const int old = std::exchange(shift_, held(held(shift + offset_) - offset_));
     return shift_ != old;
   }
 
   Extent rhs_;
+  int offset_;
   int shift_ = 0;
   bool searching_ = false;  // here to find out the size of the solution, not to keep it
 };
@@ -190,8 +184,31 @@ Extent solution_extent(int threads, Reordering order, DenseView<const double> x,
 
 }  // namespace placing
 
-// sides := b, permuted and scaled, with zeros in the columns that pad it and in the plan's slots. `powers` are those of
-// b's columns, if there are any.
+// The power of two of the factor's copy in single precision that a solve takes b at: in the sweep that applies the
+// diagonal of U or D, whose values it scales; not in the other, whose unit triangle it leaves as it is.
+int factor_placement(const SolveContext& context) {
+  const SolvePart part = context.options.part;
+  const bool transposed = context.options.transposed && !stores_triangle(context.factor.kind.type);
+  const bool diagonal = part == SolvePart::whole || (part == SolvePart::backward) != transposed;
+  return diagonal ? context.factor.placement : 0;
+}
+
+// The powers of two of the columns of b and of their solutions; empty where they are taken as they are.
+struct Powers {
+  std::span<const double> rhs, solution;
+
+  Powers() = default;
+  Powers(std::span<const double> rhs, std::span<const double> solution) : rhs(rhs), solution(solution) {}
+  Powers(const Places& places) : rhs(places.rhs), solution(places.solution) {}  // NOLINT(google-explicit-constructor)
+
+  bool empty() const { return rhs.empty(); }
+  Powers columns(Index first, Index count) const {
+    return empty() ? *this : Powers(rhs.subspan(first, count), solution.subspan(first, count));
+  }
+};
+
+// sides := b, permuted and scaled, with zeros in the columns that pad it and in the plan's slots, and each column
+// multiplied by its power if there are any.
 template <class T>
 void gather(Sweeper* sweeper, Reordering order, DenseView<const WideOf<T>> b, Sides<T> sides,
             std::span<const double> powers) {
@@ -265,10 +282,10 @@ Index row_length(Index count) {
   return count <= 1 ? count : (std::min(count, Sides<T>::most) + line - 1) / line * line;
 }
 
-// Solves the columns of b into x, each multiplied by its power if there are any. Returns whether all of x is finite.
+// Solves the columns of b into x at their powers, if there are any. Returns whether all of x is finite.
 template <class T>
 bool solve_at(const SolveContext& context, const Orders& orders, DenseView<const WideOf<T>> b, DenseView<WideOf<T>> x,
-              std::span<const double> powers) {
+              Powers powers) {
   const SweepPlan* const plan = plan_for(context, b.columns);
   T* const work = context.work.sides.hold<T>(Offset{plan ? plan->rows : b.rows} * row_length<T>(b.columns));
 
@@ -277,10 +294,10 @@ bool solve_at(const SolveContext& context, const Orders& orders, DenseView<const
     for (Index first = 0, count = 0; first < b.columns; first += count) {
       count = std::min(Sides<T>::most, b.columns - first);
       const Sides<T> sides{work, row_length<T>(count)};
-      const std::span<const double> chunk = powers.empty() ? powers : powers.subspan(first, count);
-      gather(sweeper, orders.first, b.column_range(first, count), sides, chunk);
+      const Powers chunk = powers.columns(first, count);
+      gather(sweeper, orders.first, b.column_range(first, count), sides, chunk.rhs);
       sweep(context, sweeper, sides);
-      scatter(sweeper, orders.second, sides, x.column_range(first, count), chunk, finite);
+      scatter(sweeper, orders.second, sides, x.column_range(first, count), chunk.solution, finite);
     }
   };
   if (!plan) {
@@ -295,6 +312,12 @@ bool solve_at(const SolveContext& context, const Orders& orders, DenseView<const
   return finite.load(std::memory_order_relaxed);
 }
 
+// Whether every column is taken as it is.
+bool as_they_are(const Places& places) {
+  const auto one = [](double power) { return power == 1; };
+  return std::ranges::all_of(places.rhs, one) && std::ranges::all_of(places.solution, one);
+}
+
 // Solves in single precision, each column at a place of its own, found as placing describes.
 bool solve_placing(const SolveContext& context, const Orders& orders, DenseView<const double> b, DenseView<double> x) {
   if (b.data == x.data) {  // b is read again for the columns that are solved again
@@ -302,15 +325,20 @@ bool solve_placing(const SolveContext& context, const Orders& orders, DenseView<
     kept.assign(b.data, b.data + Offset{b.rows} * b.columns);
     b = {kept.data(), b.rows, b.columns};
   }
-  const int threads = context.options.threads;
-  std::vector<double>& powers = context.work.powers;
-  powers.resize(b.columns);
+  const int threads = context.options.threads, offset = factor_placement(context);
+  Places& powers = context.work.powers;
+  powers.rhs.resize(b.columns);
+  powers.solution.resize(b.columns);
   placing::Place* const places = context.work.places.hold<placing::Place>(b.columns);
+  const auto take = [&](Index c) {
+    powers.rhs[c] = places[c].rhs_power();
+    powers.solution[c] = places[c].power();
+  };
   for (Index c = 0; c < b.columns; ++c) {
-    powers[c] = std::construct_at(places + c, placing::rhs_extent(threads, orders.first, b, c))->power();
+    std::construct_at(places + c, placing::rhs_extent(threads, orders.first, b, c), offset);
+    take(c);
   }
-  const bool as_they_are = std::ranges::all_of(powers, [](double power) { return power == 1; });
-  solve_at<float>(context, orders, b, x, as_they_are ? std::span<const double>() : powers);
+  solve_at<float>(context, orders, b, x, as_they_are(powers) ? Powers() : Powers(powers));
 
   bool finite = true;
   for (Index c = 0; c < b.columns; ++c) {
@@ -320,8 +348,8 @@ bool solve_placing(const SolveContext& context, const Orders& orders, DenseView<
         finite &= solution.finite;
         break;
       }
-      powers[c] = places[c].power();
-      solve_at<float>(context, orders, b.column_range(c, 1), x.column_range(c, 1), {&powers[c], 1});
+      take(c);
+      solve_at<float>(context, orders, b.column_range(c, 1), x.column_range(c, 1), Powers(powers).columns(c, 1));
     }
   }
   return finite;
@@ -348,11 +376,13 @@ Places places_of(const SolveContext& context, Index nb, const void* b, const voi
   const int threads = context.options.threads;
   Places powers;
   for (Index c = 0; c < nb; ++c) {
-    placing::Place place(placing::rhs_extent(threads, orders.first, rhs, c));
-    place.settle(placing::solution_extent(threads, orders.second, solution, c), std::numeric_limits<float>::digits);
-    powers.push_back(place.power());
+    placing::Place place(placing::rhs_extent(threads, orders.first, rhs, c), factor_placement(context));
+    place.settle(placing::solution_extent(threads, orders.second, solution, c), std::numeric_limits<float>::digits,
+                 context.units_apart);
+    powers.rhs.push_back(place.rhs_power());
+    powers.solution.push_back(place.power());
   }
-  if (std::ranges::all_of(powers, [](double power) { return power == 1; })) powers.clear();
+  if (as_they_are(powers)) return {};
   return powers;
 }
 

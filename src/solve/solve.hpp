@@ -42,13 +42,22 @@ class Workspace {
 
 struct SweepPlan;
 
+// The powers of two at which a factor in single precision solves the columns of a system, one for each column: it
+// multiplies a column of b by its rhs power before it rounds it to floats, and divides the solution by its solution
+// power. Empty if it takes them as they are.
+struct Places {
+  std::vector<double> rhs, solution;
+
+  bool empty() const { return rhs.empty(); }
+};
+
 // The block "WORK_R0": what the solves of one analysis keep between calls, so that a repeated solve allocates nothing.
 // It starts empty, grows on demand, serves every factor of its analysis, and must be dropped with that analysis.
 struct SolveWork {
   std::shared_ptr<const SweepPlan> plan;             // of the threaded sweeps
   std::vector<Index> row_position, column_position;  // the inverses of Analysis::row_of and Analysis::perm
   Workspace sides;                                   // the right-hand sides in the factor's order
-  std::vector<double> powers;                        // of two, by which a factor in single precision scales them
+  Places powers;                                     // of two, at which a factor in single precision solves them
   Workspace places;                                  // where they are solved, and what decides it
   std::vector<double> kept_rhs;                      // of a solve in place that may solve a column again
   Workspace vectors;                                 // of the refinement and of CGS/CG
@@ -60,11 +69,11 @@ struct SolveContext {
   const Factor& factor;
   SolveOptions options;
   SolveWork& work;
+  // m of the matrix whose system is solved, less the factor's: how many powers of two its unit size lies above that
+  // of the values the factor was made from. A test that weighs a quantity formed through M⁻¹·A against a constant
+  // weighs it times 2^-units_apart, so that a factor of A answers for 2^k·A as it does for A.
+  int units_apart = 0;
 };
-
-// The powers of two by which a factor in single precision multiplies the columns of a system before it rounds them to
-// floats, one for each column; empty if it takes them as they are.
-using Places = std::vector<double>;
 
 // X := A⁻¹·B. Both are n × nb and column-major, of double or Complex as the factor's type says; they may be the same
 // array. A zero pivot gives values that are not finite; the only failure is std::bad_alloc. Returns whether all of X

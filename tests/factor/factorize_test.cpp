@@ -100,8 +100,10 @@ TEST(Factorize, PerturbsOrFailsAsTheTypeDemands) {
       {{3}, {{1, 1}, {1, 1}}, pivot_failure},
       {{11}, {{1, 1}, {1, 1}}, 0, {1}},
       {{13}, {{1, i}, {i, -1}}, 0, {1}},
-      {{1, true, true}, {{1e39, 1}, {1, 1}}, pivot_failure},
-      {{-2, true, true}, {{1, 1e39}, {1e39, 1}}, pivot_failure},
+      // Single precision places entries beyond the floats among them, unless they span more than the floats hold.
+      {{1, true, true}, {{1e39, 1}, {1, 1}}, 0},
+      {{-2, true, true}, {{1, 1e39}, {1e39, 1}}, 0, {0, 1, 1}},
+      {{1, true, true}, {{1e300, 1}, {1, 1e-300}}, pivot_failure},
   };
   for (const auto& [variant, rows, error, counts] : cases) {
     SCOPED_TRACE(name(variant));
@@ -318,6 +320,55 @@ TEST(Factorize, SinglePrecisionPerturbsThePivotsOfAnyUnits) {
     const auto [scaled_perturbed, scaled_x] = solve(k);
     EXPECT_EQ(scaled_perturbed, perturbed) << "2^" << k;
     EXPECT_LT(distance(scaled_x, x) / distance(x, Values(3)), 1e-6) << "2^" << k;
+  }
+}
+
+// Single precision places its copy of 2^k·A among the floats by a power of two of its own, and the threshold and the
+// replacement of an exact zero go with it: from 2^-1000 to 2^1000 each matrix perturbs the same pivots, and with
+// 2^k·b its solution keeps its bits, plainly and refined. Outside the floats such a matrix used to be refused, or
+// every pivot perturbed.
+TEST(Factorize, SinglePrecisionFactorsAMatrixOfAnyUnits) {
+  const std::vector<Values> tridiagonal = {{4, 1, 0}, {1, 5, 2}, {0, 2, 6}};
+  const struct {
+    Matrix a;
+    Settings settings;
+    int perturbed;
+  } cases[] = {
+      {Matrix::dense(1, tridiagonal), {}, 0},
+      {Matrix::dense(-2, tridiagonal), {}, 0},
+      {Matrix::dense(-2, {{1, 1, 0}, {1, 1 + 1e-6, 0}, {0, 0, 1}}), {{10, 4}}, 1},  // below the threshold
+      {Matrix::dense(-2, {{0, 1}, {1, 0}}), {{21, 0}}, 1},                          // an exact zero
+      {stencil(-2, grid(4, 4, 3), 6), {}, 0},
+      {stencil(1, grid(4, 4, 3), 6), {}, 0},
+  };
+  // Not near 2^±126, where the entries are normal floats and so taken as they are, but the factor's need not be.
+  const int scales[] = {-1000, -300, -150, -60, -30, -20, 20, 30, 60, 150, 300, 1000};
+  for (const auto& [matrix, settings, perturbed] : cases) {
+    Values x_true;
+    for (Index i = 0; i < matrix.n; ++i) x_true.push_back(1.0 + i % 3);
+    for (const int steps : {0, 20}) {
+      const auto solve = [&](int k) {
+        Matrix a = matrix;
+        for (double& value : a.a) value = std::ldexp(value, k);
+        Settings all = {{29, 1}, {8, steps}};
+        all.insert(all.end(), settings.begin(), settings.end());
+        Solver solver(std::move(a), all);
+        solver.set_rhs(solver.matrix.times(x_true));
+        EXPECT_EQ(solver.run(13), 0);
+        return std::pair(solver.iparam(14), solver.solution());
+      };
+      const auto [unit_perturbed, x] = solve(0);
+      EXPECT_EQ(unit_perturbed, perturbed) << "type " << matrix.type << ", order " << matrix.n;
+      if (perturbed == 0)
+        EXPECT_LT(distance(x, x_true) / distance(x_true, Values(matrix.n)), steps == 0 ? 1e-5 : 1e-14);
+      for (const int k : scales) {
+        SCOPED_TRACE(testing::Message() << "type " << matrix.type << ", order " << matrix.n << ", steps " << steps
+                                        << ", 2^" << k);
+        const auto [scaled_perturbed, scaled_x] = solve(k);
+        EXPECT_EQ(scaled_perturbed, perturbed);
+        EXPECT_TRUE(scaled_x == x);
+      }
+    }
   }
 }
 

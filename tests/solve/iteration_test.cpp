@@ -187,6 +187,7 @@ TEST(Solve, ReportsASolutionThatIsNotFiniteThoughBIs) {
       {small, {{8, 0}, {6, 1}}, {inf, 1}, 0, 0},
       {scaled(indefinite, 1e-10), {{8, 0}, {29, 1}}, {1e300, 1}, -4, 0},  // in single precision
       {scaled(indefinite, 1e-10), {{8, -2}, {29, 1}}, {1e300, 1}, -4, 0},
+      {scaled(indefinite, 1e-300), {{8, 0}, {29, 1}, {6, 1}}, {1e10, 1}, -4, 0},  // the matrix beyond the floats
       {scaled(stencil(2, grid(30, 30, 30), 6), 1e-3), {{8, 0}, {3, 4}}, Values(2 * 27000, 1e306), -4, 0},
       {small, {{8, 0}}, {inf, 1}, 0, 0},
       {small, {{8, 3}}, {1, -inf}, 0, 3},
@@ -318,6 +319,49 @@ TEST(Solve, SinglePrecisionPlacesEachColumnForItsSolutionToo) {
   }
 }
 
+// CGS and CG on a factor of older values weigh their tests at the units of the matrix that they iterate on: with a
+// factor of A on 2^k·A, α = ρ/σ is about 2^-k, (p, A·p) about 2^k·(M⁻¹·r, r), and the first solution M⁻¹·b 2^k
+// times x. CGS used to report α > 1e15 from 2^-50 down and α < 1e-10 from 2^34 up, and CG a breakdown from 2^-46
+// down. Above 1 a first solution too large by 2^k needs a step as large to undo, which CGS and CG take for a
+// divergence from about 2^14 on: then they say so, where CGS used to claim steps 2^k times too small, and converge.
+TEST(Iteration, WeighsAnOlderFactorAtTheUnitsOfTheMatrix) {
+  const std::vector<int> scales = {-300, -60, -30, -20, -10, 0, 10, 20, 30, 40, 60};
+  // Single precision's floats cannot hold both b and 2^-300·b, and its recurrence loses 2^k times a float's precision.
+  const std::vector<int> single_scales = {-60, -30, -20, -10, 0};
+  const struct {
+    int type, method;
+    Settings settings;
+    const std::vector<int>& scales;
+  } cases[] = {{2, cgs, {}, scales},
+               {2, cg, {}, scales},
+               {-2, cgs, {{29, 1}}, single_scales},
+               {1, cgs, {{29, 1}}, single_scales},
+               {-2, cg, {{29, 1}}, scales}};
+  for (const auto& [type, method, settings, ks] : cases) {
+    for (const int k : ks) {
+      SCOPED_TRACE(testing::Message() << "type " << type << ", method " << method << ", " << settings.size()
+                                      << " settings, 2^" << k);
+      Solver solver(stencil(type, grid(8, 8), 4.5), settings);
+      age_factor(solver);
+      solver.iparam(4) = method;
+      scale(solver.matrix, std::ldexp(1.0, k));
+      Values x;
+      for (Index i = 0; i < solver.matrix.n; ++i) x.push_back(1.0 + i % 3);
+      solver.set_rhs(solver.matrix.times(x));
+      const int error = solver.run(33);
+      if (k <= 10) {
+        ASSERT_EQ(error, 0);
+      }
+      if (error == 0) {
+        EXPECT_GT(solver.iparam(20), 0);
+        EXPECT_LT(distance(solver.solution(), x) / distance(x, Values(x.size())), 1e-6);
+      } else {
+        EXPECT_EQ(error, -4);
+      }
+    }
+  }
+}
+
 TEST(Iteration, CountsWithAFreshFactor) {
   const struct {
     int type, method, count;
@@ -436,20 +480,34 @@ TEST(Iteration, CountsNoStepsOnlyWhenNoResidualIsLeft) {
   }
 }
 
+// A b whose first CG direction p has (p, A·p) = 0 for A = [1 3; 3 1], from the factor of M = [2 1; 1 2]: p is
+// M⁻¹·(M − A)·M⁻¹·b, and d = (2√2 − 3, 1) has (d, A·d) = 0, so b = M·(M − A)⁻¹·M·d.
+Values flat_for_cg() {
+  const double d[] = {2 * std::sqrt(2.0) - 3, 1};
+  const double md[] = {2 * d[0] + d[1], d[0] + 2 * d[1]};
+  const double between[] = {-(md[0] + 2 * md[1]) / 3, -(2 * md[0] + md[1]) / 3};  // (M − A)⁻¹·M·d
+  return {2 * between[0] + between[1], between[0] + 2 * between[1]};
+}
+
+// A breakdown is one in the units of the matrix: (p, A·p) lost beside (M⁻¹·r, r) in CG, and α lost beside 1 in CGS
+// where M⁻¹·A spans many decades.
 TEST(Iteration, ReportsWhatItCannotSolve) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<Values> older = {{4, 2}, {2, 5}};
   const struct {
     int method;
-    std::vector<Values> solved;
+    std::vector<Values> factorized, solved;
+    Values b;
     int diagnosis;
   } cases[] = {
-      {cgs, {{4, 2}, {2, nan}}, -1},
-      {cg, {{4, 2}, {2, nan}}, -1 - 10 * 2},
-      {cg, {{1e-20, 1e-30}, {1e-30, 1e-20}}, 3 - 10 * 1},
-      {cgs, {{4e12, 2e12}, {2e12, 5e12}}, 4 - 10 * 1},
+      {cgs, older, {{4, 2}, {2, nan}}, {1, 1}, -1},
+      {cg, older, {{4, 2}, {2, nan}}, {1, 1}, -1 - 10 * 2},
+      {cg, {{2, 1}, {1, 2}}, {{1, 3}, {3, 1}}, flat_for_cg(), 3 - 10 * 1},
+      {cgs, older, {{4e12, 1}, {1, 4e-12}}, {1, 1}, 4 - 10 * 1},
   };
-  for (const auto& [method, solved, diagnosis] : cases) {
-    Solver solver(Matrix::dense(2, {{4, 2}, {2, 5}}), {{4, method}});
+  for (const auto& [method, factorized, solved, b, diagnosis] : cases) {
+    Solver solver(Matrix::dense(2, factorized), {{4, method}});
+    solver.set_rhs(b);
     ASSERT_EQ(solver.run(12), 0);
     solver.matrix = Matrix::dense(2, solved);
     EXPECT_EQ(solver.run(33), -4);
