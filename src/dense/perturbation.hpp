@@ -34,11 +34,12 @@ struct Perturbation {
     constexpr double single_floor = 5e-8;  // about the rounding unit of a float
     const double eps = given.eps;
     const bool zeros_only = std::is_same_v<T, float> ? eps <= single_floor : eps == 0;
-    // A replacement that the type cannot hold as a normal number would lose its digits, or all of them.
-    const double replacement =
-        std::max(zero_replacement * given.zero_size, double{std::numeric_limits<RealOf<T>>::min()});
+    // A replacement that the type cannot hold as a normal number would lose its digits, or all of them, and so would
+    // every quotient by it that a solve forms. It is the least normal number then, however small the threshold.
+    const double least = std::numeric_limits<RealOf<T>>::min();
+    const double replacement = zeros_only ? zero_replacement * given.zero_size : std::abs(given.threshold);
     threshold = static_cast<RealOf<T>>(zeros_only ? 0 : given.threshold);
-    magnitude = static_cast<RealOf<T>>(zeros_only ? replacement : std::abs(given.threshold));
+    magnitude = static_cast<RealOf<T>>(std::max(replacement, least));
   }
 
   bool covers(RealOf<T> size) const { return size <= threshold; }

@@ -204,7 +204,7 @@ TEST(Factorize, ThresholdFollowsTheLargestEntryOffTheDiagonal) {
                {-2, 0, 4, 4e-8},
                {11, 6, 4, 4e-6},
                {13, 0, 4, 4e-13},
-               {-2, 8, 0x1p-1000, 0x1p-1000 * 1e-8},
+               {-2, 8, 0x1p-1000, std::numeric_limits<double>::min()},  // ε·Z is not a normal number
                {11, 6, 0.25, 2.5e-7},
                {13, 6, {0.15, -0.2}, 2.5e-7},
                {13, 6, 0x1p-1000, 0x1p-1000 * 1e-6},
@@ -292,8 +292,9 @@ TEST(Factorize, APowerOfTwoChangesNeitherThePivotsNorTheAnswer) {
                      std::to_string(k));
         const auto [scaled_perturbed, scaled_x, scaled_matching] = solve(k);
         EXPECT_EQ(scaled_perturbed, perturbed);
-        const bool residuals_underflow = k < -1000;  // refinement's residuals are of the order of rounding
-        if (matching || residuals_underflow) {
+        // Below that, some threshold or some residual of refinement is no normal number.
+        const bool underflows = k <= -1000;
+        if (matching || underflows) {
           EXPECT_LT(distance(scaled_x, x) / distance(x, Values(matrix.n)), 1e-12);
         } else {
           EXPECT_EQ(scaled_x, x);
