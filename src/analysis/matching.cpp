@@ -42,33 +42,46 @@ std::vector<double> rr33adcopy_(ScaledMatching& found, bool symmetric) {
   return scale_rc;
 }
 
-// The magnitudes of the entries at the unit size 2^m: 2^−m·|a|, which is exact while they stay normal numbers. Their
-// logarithms are then the same to the bit for 2^k·A as for A, and so are the matching and its pairs; only the factors
-// round, as 2^−m goes into them. Where a magnitude would leave the doubles, they are the caller's own.
-struct UnitMagnitudes {
-  std::vector<double> values;
-  int unit_exponent = 0;  // of the shift that was made
-};
-
-UnitMagnitudes magnitudes_at_unit_size(const InputMatrix& matrix) {
-  const auto entries = static_cast<std::size_t>(matrix.pattern.entries());
-  std::vector<double> moduli;
-  if (has_complex_values(matrix.type)) {
-    moduli = convert2abs_({matrix.as<Complex>().a, entries});
-  } else {
-    const std::span values(matrix.as<double>().a, entries);
-    moduli.resize(entries);
-    std::ranges::transform(values, moduli.begin(), [](double value) { return std::abs(value); });
+// The entries at the unit size 2^m, as the matching reads them: 2^−m·|a|, which is exact while they stay normal
+// numbers. Their logarithms are then the same to the bit for 2^k·A as for A, and so are the matching and its pairs;
+// only the factors round, as 2^−m goes into them. At m = 0 a real matrix is read as it stands, and where a magnitude
+// would leave the doubles the magnitudes are the caller's own.
+class UnitMagnitudes {
+ public:
+  explicit UnitMagnitudes(const InputMatrix& matrix) : values_(matrix.as<double>().a), pattern_(matrix.pattern) {
+    const int unit_exponent = tessolv::unit_exponent(matrix);
+    const auto entries = static_cast<std::size_t>(pattern_.entries());
+    if (has_complex_values(matrix.type)) {
+      owned_ = convert2abs_({matrix.as<Complex>().a, entries});
+    } else if (unit_exponent != 0) {
+      owned_.resize(entries);
+      std::transform(values_, values_ + entries, owned_.begin(), [](double value) { return std::abs(value); });
+    }
+    if (unit_exponent != 0 && stays_normal(owned_, unit_exponent)) {
+      shift_exponents(owned_, -unit_exponent);
+      unit_exponent_ = unit_exponent;
+    }
+    if (!owned_.empty()) values_ = owned_.data();
   }
-  const int unit_exponent = tessolv::unit_exponent(matrix);
-  std::vector<double> shifted = moduli;
-  shift_exponents(shifted, -unit_exponent);
-  const auto kept = [](double before, double after) {
-    return (before == 0) == (after == 0) && std::isfinite(before) == std::isfinite(after);
-  };
-  if (!std::ranges::equal(moduli, shifted, kept)) return {std::move(moduli)};
-  return {std::move(shifted), unit_exponent};
-}
+
+  CsrView<double> view() const { return {pattern_, values_}; }
+  int unit_exponent() const { return unit_exponent_; }  // of the shift that was made
+
+ private:
+  // Whether every nonzero finite magnitude stays so at 2^−e times itself.
+  static bool stays_normal(std::span<const double> magnitudes, int e) {
+    const auto moved = [e](double magnitude) {
+      const double shifted = std::ldexp(magnitude, -e);
+      return (shifted == 0) == (magnitude == 0) && std::isfinite(shifted) == std::isfinite(magnitude);
+    };
+    return std::ranges::all_of(magnitudes, moved);
+  }
+
+  std::vector<double> owned_;
+  const double* values_;
+  PatternView pattern_;
+  int unit_exponent_ = 0;
+};
 
 }  // namespace
 
@@ -77,12 +90,12 @@ Matching match_and_scale(const InputMatrix& matrix, const AnalysisSettings& sett
   const Method method = method_of(matrix.type, settings.matching_mode);
   const bool symmetric = stores_triangle(matrix.type);
 
-  const UnitMagnitudes magnitudes = magnitudes_at_unit_size(matrix);
-  const CsrView<double> a{matrix.pattern, magnitudes.values.data()};
+  const UnitMagnitudes magnitudes(matrix);
+  const CsrView<double> a = magnitudes.view();
   std::optional<ScaledMatching> found =
       method.constraints_only ? match_constraints(a, symmetric) : mps_tessolv(a, symmetric);
   if (!found) throw Failure(Error::matching, no_matching);
-  found->take_unit_size(magnitudes.unit_exponent);
+  found->take_unit_size(magnitudes.unit_exponent());
 
   Matching result;
   if (settings.scaling) result.scale_rc = rr33adcopy_(*found, symmetric);

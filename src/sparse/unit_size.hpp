@@ -24,14 +24,12 @@ class UnitSize {
  public:
   void add(double value) {
     constexpr int mantissa_bits = std::numeric_limits<double>::digits - 1, exponent_mask = 0x7ff, bias = 1023;
-    const int biased = static_cast<int>(std::bit_cast<std::uint64_t>(value) >> mantissa_bits) & exponent_mask;
-    if (biased == 0) [[unlikely]] {  // zero, or below the normal numbers
-      if (value != 0) add_exponent(std::ilogb(value));
-      return;
-    }
-    const bool finite = biased != exponent_mask;
-    exponents_ += finite ? biased - bias : 0;
-    count_ += finite ? 1 : 0;
+    const auto biased = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(value) >> mantissa_bits & exponent_mask);
+    const bool normal = static_cast<std::uint64_t>(biased - 1) < exponent_mask - 1;  // neither 0 nor all ones
+    exponents_ += normal ? biased - bias : 0;
+    count_ += normal ? 1 : 0;
+    if (biased == 0 && value != 0) [[unlikely]]
+      add_exponent(std::ilogb(value));  // below the normal numbers
   }
   void add(Complex value) {
     if (is_finite(value)) add(std::max(std::abs(value.real()), std::abs(value.imag())));
