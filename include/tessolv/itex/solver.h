@@ -112,9 +112,10 @@ TESSOLV_API int do_gmresdr(const smat* A, precon_t* M, const vec* b, vec* x, vec
                            int max_no_improve, double epsilon, int criterion, int restart, solver* report);
 
 /* SYMMLQ and MINRES for a symmetric A and a positive definite M. They start from x = 0 whatever x holds, stop when
- * |r| <= epsilon |b|, both in the norm of inv(M), and report that quotient: NaN if they end before the first step. A
- * quotient below epsilon stands only if |b - A x| meets the test too, to 1000 epsilon; otherwise the run has broken
- * down and reports |b - A x| / |b|. An r that inv(M) maps to 0 ends them as M not positive definite. */
+ * |r| <= epsilon |b|, both in the norm of inv(M), and report that quotient: NaN if they end before the first step, as
+ * SYMMLQ does for a maxiter below 1, leaving x = 0 (MINRES makes one step even then). A quotient below epsilon stands
+ * only if |b - A x| meets the test too, to 1000 epsilon; otherwise the run has broken down and reports |b - A x| / |b|.
+ * An r that inv(M) maps to 0 ends them as M not positive definite. */
 TESSOLV_API solver_entry solve_symmlq;
 TESSOLV_API solver_entry solve_minres;
 /* Solves (A - shift I) x = b. */

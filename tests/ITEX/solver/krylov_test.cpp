@@ -453,6 +453,25 @@ TEST_F(Krylov, AResidualThatThePreconditionerLosesIsNoConvergence) {
   }
 }
 
+// With no step allowed SYMMLQ leaves x = 0, and reports not a number, as before the first step. Where b − A·x does not
+// bear out its estimate, here because M⁻¹ loses one entry of the residual, its log says that it broke down.
+TEST_F(Krylov, SymmlqReportsWhatItHasDone) {
+  Trial limited(laplacian(8));
+  limited.x = to_vec(Values(limited.a.n, 3.0));
+  const std::string log = log_of([&] { EXPECT_EQ(short_entry<solve_symmlq>(limited, {.maxiter = 0}), 0); });
+  EXPECT_THAT(log, HasSubstr(" SYMMLQ: The iteration limit was reached."));
+  EXPECT_EQ(norm(*limited.x), 0);
+  EXPECT_TRUE(std::isnan(limited.report.rel_residual)) << limited.report.rel_residual;
+
+  Trial hidden(laplacian(8));
+  constexpr Index row = 27;
+  hidden.M = mapping([](vec& x, const vec& b) { assign(x, b), x.v[row] = 0; });
+  const std::string broken = log_of([&] { short_entry<solve_symmlq>(hidden, {.epsilon = 1e-10}); });
+  EXPECT_THAT(broken, HasSubstr(" SYMMLQ: b - A x does not bear out the estimated residual."));
+  EXPECT_THAT(broken, Not(HasSubstr("Requested accuracy achieved")));
+  EXPECT_FALSE(hidden.report.rel_residual < 1e-10);
+}
+
 // An approximate inverse by columns is not symmetric. It is exact in powers of two, which give M its units.
 TEST_F(Krylov, MinresTellsAnUnsymmetricPreconditionerInAnyUnits) {
   struct Units {

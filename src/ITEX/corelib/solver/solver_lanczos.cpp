@@ -16,7 +16,8 @@ enum class Code {
   x_is_eigenvector,
   ill_conditioned,
   limit,
-  not_finite,  // x is the last finite iterate
+  not_finite,     // x is the last finite iterate
+  not_borne_out,  // by b − A·x: a breakdown
   matrix_unsymmetric,
   precon_unsymmetric,
   precon_indefinite,
@@ -29,7 +30,8 @@ constexpr std::array common_msg{"beta2 = 0.  If M = I, b and x are eigenvectors 
                                 "x has converged to an eigenvector",
                                 "Acond has exceeded 0.1/eps",
                                 "The iteration limit was reached",
-                                "The next iterate is not finite"};
+                                "The next iterate is not finite",
+                                "b - A x does not bear out the estimated residual"};
 using OwnMessages = std::array<const char*, 3>;  // for the codes from matrix_unsymmetric on
 constexpr OwnMessages symmlq_msg{"A is not a symmetric matrix", "M is not a symmetric matrix",
                                  "M is not a pos-def preconditioner"};
@@ -145,16 +147,17 @@ class LanczosMethod {
   }
 
   Outcome finish(Code code) {
+    const double relative = now_.relative(beta1_);
+    monitor_.record(relative, code <= Code::accurate_to_rounding);
+    // The estimates follow recursions in the norm of M⁻¹, which rounding can lead astray: what they report below
+    // epsilon, b − A·x must bear out, and the log then says why the method ended.
+    if (relative < controls_.epsilon && !monitor_.confirm(norm(eq_.residual()), norm(eq_.b), norm(eq_.b)))
+      code = Code::not_borne_out;
     const int index = static_cast<int>(code) + 1;
     log_status("A_norm: %e, A_cond: %e", now_.anorm, now_.acond);
     log_status("r_norm: %e, y_norm: %e", now_.rnorm, now_.ynorm);
     log_status(" %s: %s.", method_.name,
                index < std::ssize(common_msg) ? common_msg[index] : messages_[index - common_msg.size()]);
-    const double relative = now_.relative(beta1_);
-    monitor_.record(relative, code <= Code::accurate_to_rounding);
-    // The estimates follow recursions in the norm of M⁻¹, which rounding can lead astray: what they report below
-    // epsilon, b − A·x must bear out.
-    if (relative < controls_.epsilon) monitor_.confirm(norm(eq_.residual()), norm(eq_.b), norm(eq_.b));
     return monitor_.finish(now_.itn);
   }
 
@@ -198,6 +201,11 @@ class Symmlq : LanczosMethod {
         code = Code::not_finite;
         break;
       }
+    }
+    // A limit of no steps leaves x = 0, as before the first step, though the point of conjugate gradients is known.
+    if (controls_.maxiter <= 0) {
+      now_ = {};
+      return finish(Code::limit);
     }
     if (!choose_final_point()) code = Code::not_finite;
     return finish(code);

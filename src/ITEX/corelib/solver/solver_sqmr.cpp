@@ -170,6 +170,9 @@ Outcome solve_from_preconditioned_start(const LinearSystem& system, const Contro
   if (monitor.converged()) return already_correct(monitor);
 
   Ending end = iterate(iteration, monitor, last, [&](int) { return monitor.goes_on(iteration.gradient_residual()); });
+  // The residual of conjugate gradients follows b − A·x by recursion from a start that M⁻¹ puts in its own units,
+  // which without M are b's: far from x, it can fall below epsilon on rounding alone.
+  if (monitor.converged()) monitor.confirm(norm(equations.residual()), norm(system.b), norm(first));
   const bool gave_up = end.status == fine && end.step <= last && !monitor.converged();
   if (gave_up) end.status = unfinished;
   return finish_with_status(monitor, end, last);
