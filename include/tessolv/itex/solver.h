@@ -8,7 +8,10 @@
  *   criterion       an itex_stopping_criterion; with any other value only an exact solution ends the iteration early;
  *   report          NULL, or receives rel_residual and iterations.
  * The result is the count of iterations, by the convention stated for each method. A breakdown, or a step that would
- * leave x not finite, ends a method with its last finite iterate. Only symmetric QMR takes complex data. */
+ * leave x not finite, ends a method with its last finite iterate. Only symmetric QMR takes complex data.
+ * All but PCG2 and GS iterate on b divided by the power of two 2^e that brings its largest entry into [1, 2), and on x
+ * divided by 2^e too, so that b times 2^k gives x times 2^k, to the bit; ITEX_SC_RESIDUAL is divided by 2^e with b. A
+ * solution that is not finite in your units leaves x as it came, and the method reports its residual. */
 #ifndef TESSOLV_ITEX_SOLVER_H
 #define TESSOLV_ITEX_SOLVER_H
 

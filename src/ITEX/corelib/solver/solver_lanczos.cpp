@@ -380,7 +380,11 @@ using namespace tessolv::itex;
 
 int solve_symmlq_shift(const smat* A, vec* x, const vec* b, precon_t* M, int maxiter, double epsilon, double shift,
                        solver* report) {
-  const auto solve = [=](auto system, auto controls) { return Symmlq(system, controls, shift).solve(); };
+  const auto solve = [=](const LinearSystem& system, const Controls& controls) {
+    return with_unit_rhs(system, controls, [=](const LinearSystem& scaled, const Controls& c) {
+      return Symmlq(scaled, c, shift).solve();
+    });
+  };
   return reported(run_entry(symmlq_method, solve, {A, x, nullptr, b, M}, {maxiter, epsilon}), report);
 }
 
@@ -389,6 +393,9 @@ int solve_symmlq(const smat* A, vec* x, const vec* b, precon_t* M, int maxiter, 
 }
 
 int solve_minres(const smat* A, vec* x, const vec* b, precon_t* M, int maxiter, double epsilon, solver* report) {
-  const auto solve = [](auto system, auto controls) { return Minres(system, controls).solve(); };
+  const auto solve = [](const LinearSystem& system, const Controls& controls) {
+    return with_unit_rhs(system, controls,
+                         [](const LinearSystem& scaled, const Controls& c) { return Minres(scaled, c).solve(); });
+  };
   return reported(run_entry(minres_method, solve, {A, x, nullptr, b, M}, {maxiter, epsilon}), report);
 }

@@ -179,11 +179,13 @@ Outcome solve_from_preconditioned_start(const LinearSystem& system, const Contro
 }
 
 Outcome sqmr_alt(const LinearSystem& system, const Controls& controls) {
-  return with_scalar(system.A.is_complex,
-                     [&]<class T>(T) { return solve_from_preconditioned_start<T>(system, controls); });
+  return with_unit_rhs(system, controls, [](const LinearSystem& scaled, const Controls& in_units) {
+    return with_scalar(scaled.A.is_complex,
+                       [&]<class T>(T) { return solve_from_preconditioned_start<T>(scaled, in_units); });
+  });
 }
 
-Outcome sqmr_right(const LinearSystem& system, const Controls& controls) {
+Outcome right_preconditioned(const LinearSystem& system, const Controls& controls) {
   log_status("[SQMR with right Precond solving (%s prec.)...]", name_of(system.M));
   Monitor monitor(method, controls, system.x, system.x_best);
   SymmetricQmr<double> iteration(Equations<>(system), Preconditioned::right);
@@ -196,20 +198,29 @@ Outcome sqmr_right(const LinearSystem& system, const Controls& controls) {
   return finish(monitor, end);
 }
 
+Outcome sqmr_right(const LinearSystem& system, const Controls& controls) {
+  return with_unit_rhs(system, controls, right_preconditioned);
+}
+
+// Its breakdown tests compare with a constant: free of b's units, which it takes at unit size, but not of A's or M's.
 Outcome sqmr_on_operator(const linop& A, vec& x, const vec& b, precon_t* M, const Controls& controls) {
   constexpr double negligible = 1e-32;
   log_status("[SQMR solving (%s prec.)... (linop)]", name_of(M));
-  Monitor monitor(linop_method, controls, x);
   if (x.is_complex || b.is_complex) {
+    Monitor monitor(linop_method, controls, x);
     const VecPtr r = make_vec(b.n, true);
     residual(A, x, b, *r);
     start(monitor, norm(*r), norm(b));
     return finish(monitor, {.status = rho_breakdown});
   }
-  SymmetricQmr<double> iteration({A, x, b, M}, Preconditioned::left, negligible);
-  start(monitor, iteration.residual(), norm(b));
-  return finish(monitor, iterate(iteration, monitor, controls.maxiter,
-                                 [&](int) { return !monitor.measure(iteration.residual()); }));
+  UnitRhs units;
+  return units.run(A, x, b, nullptr, controls, [&](vec& unit_x, const vec& unit_b, vec*, const Controls& scaled) {
+    Monitor monitor(linop_method, scaled, unit_x);
+    SymmetricQmr<double> iteration({A, unit_x, unit_b, M}, Preconditioned::left, negligible);
+    start(monitor, iteration.residual(), norm(unit_b));
+    return finish(monitor, iterate(iteration, monitor, scaled.maxiter,
+                                   [&](int) { return !monitor.measure(iteration.residual()); }));
+  });
 }
 
 // A run that returns before its first step reports nothing.
@@ -221,7 +232,9 @@ int reported_with_status(const Outcome& outcome, int* status, solver* report) {
 }  // namespace
 
 Outcome sqmr(const LinearSystem& system, const Controls& controls) {
-  return with_scalar(system.A.is_complex, [&]<class T>(T) { return solve<T>(system, controls); });
+  return with_unit_rhs(system, controls, [](const LinearSystem& scaled, const Controls& in_units) {
+    return with_scalar(scaled.A.is_complex, [&]<class T>(T) { return solve<T>(scaled, in_units); });
+  });
 }
 
 }  // namespace tessolv::itex
