@@ -483,6 +483,14 @@ TEST_F(Krylov, EveryMethodAnswersInAnyUnits) {
         }
       }
     }
+
+    // The solution, 2^1200, is out of range: x stays x₀ (0 for SYMMLQ and MINRES, which start there).
+    Trial beyond(Matrix::dense(2, {{0x1p-600}}));
+    beyond.b = to_vec({0x1p600});
+    beyond.x = to_vec({3.0});
+    row.solve(beyond, {.epsilon = epsilon});
+    EXPECT_EQ(beyond.x->v[0], name == "SYMMLQ" || name == "MINRES" ? 0 : 3) << name;
+    EXPECT_EQ(beyond.report.rel_residual, 1) << name;
   }
 }
 

@@ -131,7 +131,7 @@ struct Substitution {
   }
 };
 
-// What the two methods have in common. Each starts from x = 0.
+// What the two methods have in common. Each starts from x = 0, which from_zero has set.
 class LanczosMethod {
  protected:
   LanczosMethod(const Method& method, const OwnMessages& messages, const LinearSystem& system, const Controls& controls,
@@ -143,7 +143,6 @@ class LanczosMethod {
         eq_(system),
         lanczos_{eq_, shift} {
     log_status("[%s start (%s prec.)]", method.name, name_of(system.M));
-    clear(system.x);
   }
 
   Outcome finish(Code code) {
@@ -373,6 +372,15 @@ class Minres : LanczosMethod {
   double anorm_ = 0, phibar_ = 0, dbar_ = 0, epsilon_ = 0, cs_ = -1, sn_ = 0;
 };
 
+// Both start from x = 0, which is also what stays where the solution is out of range in the caller's units.
+template <class Lanczos, class... Shift>
+Outcome from_zero(const LinearSystem& system, const Controls& controls, Shift... shift) {
+  clear(system.x);
+  return with_unit_rhs(system, controls, [&](const LinearSystem& scaled, const Controls& in_units) {
+    return Lanczos(scaled, in_units, shift...).solve();
+  });
+}
+
 }  // namespace
 }  // namespace tessolv::itex
 
@@ -381,9 +389,7 @@ using namespace tessolv::itex;
 int solve_symmlq_shift(const smat* A, vec* x, const vec* b, precon_t* M, int maxiter, double epsilon, double shift,
                        solver* report) {
   const auto solve = [=](const LinearSystem& system, const Controls& controls) {
-    return with_unit_rhs(system, controls, [=](const LinearSystem& scaled, const Controls& c) {
-      return Symmlq(scaled, c, shift).solve();
-    });
+    return from_zero<Symmlq>(system, controls, shift);
   };
   return reported(run_entry(symmlq_method, solve, {A, x, nullptr, b, M}, {maxiter, epsilon}), report);
 }
@@ -394,8 +400,7 @@ int solve_symmlq(const smat* A, vec* x, const vec* b, precon_t* M, int maxiter, 
 
 int solve_minres(const smat* A, vec* x, const vec* b, precon_t* M, int maxiter, double epsilon, solver* report) {
   const auto solve = [](const LinearSystem& system, const Controls& controls) {
-    return with_unit_rhs(system, controls,
-                         [](const LinearSystem& scaled, const Controls& c) { return Minres(scaled, c).solve(); });
+    return from_zero<Minres>(system, controls);
   };
   return reported(run_entry(minres_method, solve, {A, x, nullptr, b, M}, {maxiter, epsilon}), report);
 }
