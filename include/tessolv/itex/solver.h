@@ -89,7 +89,8 @@ TESSOLV_API int solve_qmrpack(void);
 TESSOLV_API solver_entry solve_sqmr;
 TESSOLV_API int solve_sqmr_param(const smat* A, vec* x, vec* x_best, const vec* b, precon_t* M, int maxiter,
                                  int max_no_improve, int* status, double epsilon, int criterion, solver* report);
-/* On any real operator; x_best and max_no_improve are not used. */
+/* On any real operator; x_best and max_no_improve are not used. It breaks down where r' inv(M) r or q' A q is below
+ * 1e-32 times the product of the two vectors' norms. */
 TESSOLV_API int solve_sqmr_lo_param(const linop* A, vec* x, vec* x_best, const vec* b, precon_t* M, int maxiter,
                                     int max_no_improve, double epsilon, int criterion, solver* report);
 /* Real, with M on the right. This and the next test the residual of the underlying conjugate gradients. */

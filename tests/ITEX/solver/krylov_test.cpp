@@ -466,8 +466,8 @@ TEST_F(Krylov, EveryMethodAnswersInAnyUnits) {
       };
       const Run unit = run(0, 0);
       EXPECT_TRUE(unit.claims) << name;
-      // The breakdown tests of the operator form are absolute; the start of the preconditioned form is M⁻¹·b.
-      const bool free_of_a_units = name != "SQMR on an operator" && (diagonal || !name.ends_with("start"));
+      // Without M the start of the preconditioned form, M⁻¹·b, is in the units of b.
+      const bool free_of_a_units = diagonal || !name.ends_with("start");
       for (const int k : exponents) {
         SCOPED_TRACE(testing::Message() << name << (diagonal ? " with DIAG" : "") << ", 2^" << k);
         const Run scaled_b = run(0, k);

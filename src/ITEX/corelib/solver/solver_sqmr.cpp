@@ -21,7 +21,7 @@ enum class Preconditioned { left, right };
 template <class T>
 class SymmetricQmr {
  public:
-  // A scalar below `negligible`, or 0, is a breakdown.
+  // A product x·y of two vectors that is 0, or below `negligible` times ‖x‖·‖y‖, is a breakdown.
   explicit SymmetricQmr(const Equations<T>& equations, Preconditioned side = Preconditioned::left,
                         double negligible = 0)
       : eq_(equations), side_(side), negligible_(negligible) {
@@ -35,13 +35,13 @@ class SymmetricQmr {
   // Moves x, unless the result is a breakdown.
   int step() {
     const T rho = dot(r_, t_);
-    if (vanishes(rho)) return rho_breakdown;
+    if (vanishes(rho, r_, t_)) return rho_breakdown;
     axpby(1.0, t_, last_rho_ == T{} ? T{} : divide(rho, last_rho_), q_);
     last_rho_ = rho;
 
     eq_.multiply(q_, v_);
     const T sigma = dot(q_, v_), alpha = divide(rho, sigma);
-    if (vanishes(sigma) || !is_finite(alpha)) return sigma_breakdown;
+    if (vanishes(sigma, q_, v_) || !is_finite(alpha)) return sigma_breakdown;
     axpy(-alpha, v_, r_);
     eq_.precondition(r_, t_);
 
@@ -54,7 +54,10 @@ class SymmetricQmr {
   }
 
  private:
-  bool vanishes(T value) const { return value == T{} || std::abs(value) < negligible_; }
+  // The quotient is a cosine, which is free of the units of A, M and b, and the division's order keeps it in range.
+  bool vanishes(T product, const std::vector<T>& x, const std::vector<T>& y) const {
+    return product == T{} || (negligible_ > 0 && std::abs(product) / norm(x) / norm(y) < negligible_);
+  }
   double weight() const { return norm(side_ == Preconditioned::left ? t_ : r_); }
 
   // One pass, since the vectors of a large system do not stay in the cache. A·q, no longer needed once read, keeps x
@@ -202,7 +205,6 @@ Outcome sqmr_right(const LinearSystem& system, const Controls& controls) {
   return with_unit_rhs(system, controls, right_preconditioned);
 }
 
-// Its breakdown tests compare with a constant: free of b's units, which it takes at unit size, but not of A's or M's.
 Outcome sqmr_on_operator(const linop& A, vec& x, const vec& b, precon_t* M, const Controls& controls) {
   constexpr double negligible = 1e-32;
   log_status("[SQMR solving (%s prec.)... (linop)]", name_of(M));
