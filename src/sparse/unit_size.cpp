@@ -10,6 +10,7 @@ namespace tessolv {
 
 void shift_exponents(std::span<double> x, int e) {
   using Limits = std::numeric_limits<double>;
+  if (e == 0) return;
   // A product with 2ᵉ itself rounds as ldexp does, at a fraction of the cost; 2ᵉ is a double for these e.
   if (e >= Limits::min_exponent - 1 && e < Limits::max_exponent) {
     const double power = std::ldexp(1.0, e);

@@ -17,7 +17,8 @@ typedef struct lsqr_param {
 
 typedef struct lsqr_output {
   /* 0: x = 0 is the solution. 1: the residual is small, 2: so is the least-squares error, 3: conlim is reached.
-   * 4 to 6: the same three at machine precision. 7: itnlim is reached. */
+   * 4 to 6: the same three at machine precision. 7: itnlim is reached. 8: the next x would not be finite; x and the
+   * estimates are those of the last that is. */
   int istop;
   int itn;
   /* Estimates, with Abar = [A; damp I] and its residual rbar. */
@@ -50,7 +51,9 @@ typedef struct rs_info {
 TESSOLV_API lsqr_param* lsqr_init(lsqr_param** param, lsqr_output** output);
 TESSOLV_API void lsqr_free(lsqr_param* param, lsqr_output* output); /* with output->var */
 
-/* Starts from x = 0. If trans is not 0, the transpose takes the place of A. */
+/* Starts from x = 0. If trans is not 0, the transpose takes the place of A. It iterates on b divided by the power of
+ * two that brings its largest entry into [1, 2): b times 2^k gives x and the estimates of b's units times 2^k, to the
+ * bit. */
 TESSOLV_API void lsqr(const smat* A, int trans, vec* x, const vec* b, const lsqr_param* param, lsqr_output* output);
 /* The same for A(R, J), whose transpose is allowed only if it is square. */
 TESSOLV_API void lsqr_rs(const smat* A, int trans, vec* x, const vec* b, const lsqr_param* param, lsqr_output* output,

@@ -8,7 +8,10 @@
  *   criterion       an itex_stopping_criterion; with any other value only an exact solution ends the iteration early;
  *   report          NULL, or receives rel_residual and iterations.
  * The result is the count of iterations, by the convention stated for each method. A breakdown, or a step that would
- * leave x not finite, ends a method with its last finite iterate. Only symmetric QMR takes complex data. */
+ * leave x not finite, ends a method with its last finite iterate. Only symmetric QMR takes complex data.
+ * All but PCG2 and GS iterate on b divided by the power of two 2^e that brings its largest entry into [1, 2), and on x
+ * divided by 2^e too, so that b times 2^k gives x times 2^k, to the bit; ITEX_SC_RESIDUAL is divided by 2^e with b. A
+ * solution that is not finite in your units leaves x as it came, and the method reports its residual. */
 #ifndef TESSOLV_ITEX_SOLVER_H
 #define TESSOLV_ITEX_SOLVER_H
 
@@ -86,7 +89,8 @@ TESSOLV_API int solve_qmrpack(void);
 TESSOLV_API solver_entry solve_sqmr;
 TESSOLV_API int solve_sqmr_param(const smat* A, vec* x, vec* x_best, const vec* b, precon_t* M, int maxiter,
                                  int max_no_improve, int* status, double epsilon, int criterion, solver* report);
-/* On any real operator; x_best and max_no_improve are not used. */
+/* On any real operator; x_best and max_no_improve are not used. It breaks down where r' inv(M) r or q' A q is below
+ * 1e-32 times the product of the two vectors' norms. */
 TESSOLV_API int solve_sqmr_lo_param(const linop* A, vec* x, vec* x_best, const vec* b, precon_t* M, int maxiter,
                                     int max_no_improve, double epsilon, int criterion, solver* report);
 /* Real, with M on the right. This and the next test the residual of the underlying conjugate gradients. */
@@ -112,9 +116,10 @@ TESSOLV_API int do_gmresdr(const smat* A, precon_t* M, const vec* b, vec* x, vec
                            int max_no_improve, double epsilon, int criterion, int restart, solver* report);
 
 /* SYMMLQ and MINRES for a symmetric A and a positive definite M. They start from x = 0 whatever x holds, stop when
- * |r| <= epsilon |b|, both in the norm of inv(M), and report that quotient: NaN if they end before the first step. A
- * quotient below epsilon stands only if |b - A x| meets the test too, to 1000 epsilon; otherwise the run has broken
- * down and reports |b - A x| / |b|. An r that inv(M) maps to 0 ends them as M not positive definite. */
+ * |r| <= epsilon |b|, both in the norm of inv(M), and report that quotient: NaN if they end before the first step, as
+ * SYMMLQ does for a maxiter below 1, leaving x = 0 (MINRES makes one step even then). A quotient below epsilon stands
+ * only if |b - A x| meets the test too, to 1000 epsilon; otherwise the run has broken down and reports |b - A x| / |b|.
+ * An r that inv(M) maps to 0 ends them as M not positive definite. */
 TESSOLV_API solver_entry solve_symmlq;
 TESSOLV_API solver_entry solve_minres;
 /* Solves (A - shift I) x = b. */

@@ -426,14 +426,83 @@ TEST_F(Krylov, LanczosMethodsStopAlikeInAnyUnits) {
   }
 }
 
-// M⁻¹ maps b, or the small vectors among which b is, to 0, or turns the NaN of a row of A into finite values. The
-// methods that see b − A·x through M⁻¹ break down then: they claim no convergence that b − A·x does not show.
+// Every method iterates on b at unit size. With b and x₀ times 2^k it makes the same steps, and x and x_best are 2^k
+// times what they are for k = 0, to the bit. With A and b times 2^k it makes the same steps within one for |k| ≤ 300,
+// and beyond it ends where it may, but claims nothing that b − A·x does not show. PCG2 and GS test ‖r‖ itself.
+TEST_F(Krylov, EveryMethodAnswersInAnyUnits) {
+  constexpr double epsilon = 1e-10;
+  const int exponents[] = {-600, -515, -300, -60, -20, 20, 60, 300, 515, 600};
+  const Matrix a = laplacian(8);
+  const Values solution = random_values(a.n, false), start = random_values(a.n, false, 5);
+  struct Run {
+    int count;
+    bool claims;
+    Values x, best;
+  };
+  for (const Row& row : rows) {
+    const std::string name = row.name;
+    if (name == "PCG2") continue;
+    for (const bool diagonal : {false, true}) {
+      if (diagonal && name == "QMR") continue;  // DIAG has no transposed solve
+      const auto run = [&](int a_exponent, int b_exponent) {
+        Trial t = in_units(a, solution, a_exponent, b_exponent);
+        t.x = to_vec(start);
+        scale(std::ldexp(1.0, b_exponent - a_exponent), doubles(*t.x));  // in the units of x
+        if (diagonal) {
+          t.M = adopt(precon_diag_create());
+          EXPECT_TRUE(set_up(*t.M, *t.A));
+        }
+        const int count = row.solve(t, {.maxiter = 300, .epsilon = epsilon});
+        const bool claims = t.report.rel_residual < epsilon;
+        EXPECT_TRUE(all_finite(*t.x));
+        if (claims) {
+          EXPECT_LT(t.residual(*t.x), 1e3 * epsilon * norm(*t.b)) << t.report.rel_residual;
+        }
+        return Run{count, claims, to_values(*t.x), to_values(*t.best)};
+      };
+      const auto in_units_of = [](Values x, int exponent) {
+        for (Complex& value : x) value = std::ldexp(value.real(), exponent);
+        return x;
+      };
+      const Run unit = run(0, 0);
+      EXPECT_TRUE(unit.claims) << name;
+      // Without M the start of the preconditioned form, M⁻¹·b, is in the units of b.
+      const bool free_of_a_units = diagonal || !name.ends_with("start");
+      for (const int k : exponents) {
+        SCOPED_TRACE(testing::Message() << name << (diagonal ? " with DIAG" : "") << ", 2^" << k);
+        const Run scaled_b = run(0, k);
+        EXPECT_EQ(scaled_b.count, unit.count);
+        EXPECT_EQ(scaled_b.x, in_units_of(unit.x, k));
+        if (row.keeps_best) {
+          EXPECT_EQ(scaled_b.best, in_units_of(unit.best, k));
+        }
+        const Run scaled_system = run(k, k);
+        if (std::abs(k) <= 300 && free_of_a_units) {
+          EXPECT_NEAR(scaled_system.count, unit.count, 1);
+          EXPECT_TRUE(scaled_system.claims);
+        }
+      }
+    }
+
+    // The solution, 2^1200, is out of range: x stays x₀ (0 for SYMMLQ and MINRES, which start there).
+    Trial beyond(Matrix::dense(2, {{0x1p-600}}));
+    beyond.b = to_vec({0x1p600});
+    beyond.x = to_vec({3.0});
+    row.solve(beyond, {.epsilon = epsilon});
+    EXPECT_EQ(beyond.x->v[0], name == "SYMMLQ" || name == "MINRES" ? 0 : 3) << name;
+    EXPECT_EQ(beyond.report.rel_residual, 1) << name;
+  }
+}
+
+// M⁻¹ maps b, or the small vectors among which the residual falls, to 0, or turns the NaN of a row of A into finite
+// values. The methods that see b − A·x through M⁻¹ break down then: they claim no convergence that b − A·x does not
+// show. (Those that precondition only vectors of unit length converge with the second.)
 TEST_F(Krylov, AResidualThatThePreconditionerLosesIsNoConvergence) {
   constexpr double epsilon = 1e-10;
   constexpr Index hidden_row = 27;
   const std::function<void(vec&, const vec&)> maps[] = {
       [](vec& x, const vec&) { clear(x); },
-      [](vec& x, const vec& b) { assign(x, b), scale(norm(b) < 1e-100 ? 0.0 : 0.25, doubles(x)); },
+      [](vec& x, const vec& b) { assign(x, b), scale(norm(b) < 1e-3 ? 0.0 : 0.25, doubles(x)); },
       [](vec& x, const vec& b) { assign(x, b), x.v[hidden_row] = 0; },
   };
   for (const Row& row : rows) {
@@ -445,12 +514,31 @@ TEST_F(Krylov, AResidualThatThePreconditionerLosesIsNoConvergence) {
       EXPECT_THAT(log_of([&] { row.solve(t, {.epsilon = epsilon}); }), Not(HasSubstr("The exact solution is")));
       const VecPtr r = make_vec(t.a.n);
       residual(t.A->linop, *t.x, *t.b, *r);
-      if (row.name != std::string("PCG2")) {  // which reports ‖b − A·x‖ itself
-        EXPECT_FALSE(t.report.rel_residual < epsilon) << t.report.rel_residual << " where b − A·x has " << norm(*r);
+      if (row.name != std::string("PCG2") && t.report.rel_residual < epsilon) {  // PCG2 reports ‖b − A·x‖ itself
+        EXPECT_LT(norm(*r), 10 * epsilon * norm(*t.b)) << t.report.rel_residual << " where b − A·x has " << norm(*r);
       }
       EXPECT_TRUE(all_finite(*t.x));
     }
   }
+}
+
+// With no step allowed SYMMLQ leaves x = 0, and reports not a number, as before the first step. Where b − A·x does not
+// bear out its estimate, here because M⁻¹ loses one entry of the residual, its log says that it broke down.
+TEST_F(Krylov, SymmlqReportsWhatItHasDone) {
+  Trial limited(laplacian(8));
+  limited.x = to_vec(Values(limited.a.n, 3.0));
+  const std::string log = log_of([&] { EXPECT_EQ(short_entry<solve_symmlq>(limited, {.maxiter = 0}), 0); });
+  EXPECT_THAT(log, HasSubstr(" SYMMLQ: The iteration limit was reached."));
+  EXPECT_EQ(norm(*limited.x), 0);
+  EXPECT_TRUE(std::isnan(limited.report.rel_residual)) << limited.report.rel_residual;
+
+  Trial hidden(laplacian(8));
+  constexpr Index row = 27;
+  hidden.M = mapping([](vec& x, const vec& b) { assign(x, b), x.v[row] = 0; });
+  const std::string broken = log_of([&] { short_entry<solve_symmlq>(hidden, {.epsilon = 1e-10}); });
+  EXPECT_THAT(broken, HasSubstr(" SYMMLQ: b - A x does not bear out the estimated residual."));
+  EXPECT_THAT(broken, Not(HasSubstr("Requested accuracy achieved")));
+  EXPECT_FALSE(hidden.report.rel_residual < 1e-10);
 }
 
 // An approximate inverse by columns is not symmetric. It is exact in powers of two, which give M its units.

@@ -112,5 +112,52 @@ TEST_F(LeastSquares, SaysWhyItStopped) {
   EXPECT_EQ(output->r2norm, 3);
 }
 
+// A = diag(2, 3) times 2^a and b times 2^b. LSQR iterates on b at unit size: x and the estimates that have b's units
+// are 2^b times what they are at b = (1, 1), to the bit, and its recurrences keep their squares in range in any units
+// of A. Where the solution is out of range it stops with the last x that is finite, and estimates that are its own.
+TEST_F(LeastSquares, AnswersInAnyUnits) {
+  struct Units {
+    int a, b;
+  };
+  const auto solve = [&](Units units, double damp) {
+    const SmatPtr A = sparse({{2, 0}, {0, 3}});
+    scale(std::ldexp(1.0, units.a), values(*A));
+    const VecPtr x = make_vec(2), b = to_vec({std::ldexp(1.0, units.b), std::ldexp(1.0, units.b)});
+    param->damp = std::ldexp(damp, units.a);
+    lsqr(A.get(), 0, x.get(), b.get(), param, output);
+    EXPECT_TRUE(all_finite(*x));
+    const VecPtr r = to_vec(times(to_dense(*A), to_values(*x)));
+    scale(-1.0, values(*r));
+    axpy(1.0, values(*b), values(*r));
+    EXPECT_NEAR(std::abs(output->r1norm) / norm(*b), norm(*r) / norm(*b), 1e-15);
+    return std::pair{to_values(*x), *output};
+  };
+  const auto in_units = [](Values x, int exponent) {
+    for (Complex& value : x) value = std::ldexp(value.real(), exponent);
+    return x;
+  };
+  for (const double damp : {0.0, 0.5}) {
+    const auto [x, unit] = solve({0, 0}, damp);
+    for (const Units units : {Units{0, 600}, {0, -600}, {0, 1000}, {-600, 0}, {600, 0}, {-600, -600}, {1000, 1000}}) {
+      SCOPED_TRACE(testing::Message() << "A times 2^" << units.a << ", b times 2^" << units.b << ", damp " << damp);
+      const auto [scaled_x, scaled] = solve(units, damp);
+      EXPECT_EQ(scaled.istop, unit.istop);
+      EXPECT_EQ(scaled.itn, unit.itn);
+      if (units.a == 0) {
+        EXPECT_EQ(scaled_x, in_units(x, units.b));
+        EXPECT_EQ(scaled.r1norm, std::ldexp(unit.r1norm, units.b));
+        EXPECT_EQ(scaled.xnorm, std::ldexp(unit.xnorm, units.b));
+      } else {
+        EXPECT_LT(distance(in_units(scaled_x, units.a - units.b), x), 1e-15);
+        EXPECT_NEAR(std::ldexp(scaled.xnorm, units.a - units.b), unit.xnorm, 1e-15);
+      }
+    }
+  }
+
+  const auto [x, out] = solve({-1000, 1000}, 0);  // x would be about 2^1999
+  EXPECT_EQ(out.istop, 8);
+  EXPECT_EQ(x, Values(2, 0.0));
+}
+
 }  // namespace
 }  // namespace tessolv::test

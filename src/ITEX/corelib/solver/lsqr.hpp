@@ -28,8 +28,13 @@ class Lsqr {
  private:
   template <class Operator>
   void iterate(const Operator& A, bool transposed, std::span<double> x, std::span<const double> b);
+  // From u = b divided by 2ᵉ, which x and the estimates are then in. False if b is a solution.
+  template <class Operator>
+  bool bidiagonalise(const Operator& A, bool transposed, std::span<double> x, int e);
+  // x := x + along·w, unless x would not be finite, also when it is multiplied by 2ᵉ. False then, with x as it was.
+  bool move(std::span<double> x, double along, int e);
 
-  std::vector<double> u_, v_, w_;
+  std::vector<double> u_, v_, w_, saved_;
 };
 
 }  // namespace tessolv::itex

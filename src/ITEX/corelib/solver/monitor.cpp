@@ -53,13 +53,14 @@ void Monitor::record(double relative, bool converged) {
   converged_ = converged;
 }
 
-void Monitor::confirm(double residual, double rhs, double first) {
+bool Monitor::confirm(double residual, double rhs, double first) {
   const double reference = rhs == 0 ? 1 : rhs;
   Controls loose = controls_;
   loose.epsilon *= confirmation_slack;
   const bool claims = converged_ || relative_ < controls_.epsilon;
-  if (claims && residual != 0 && !meets_criterion(loose, residual, reference, first))
-    record(residual / reference, false);
+  if (!claims || residual == 0 || meets_criterion(loose, residual, reference, first)) return true;
+  record(residual / reference, false);
+  return false;
 }
 
 bool Monitor::improves() {

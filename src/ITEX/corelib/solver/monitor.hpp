@@ -33,8 +33,8 @@ class Monitor {
   void record(double relative, bool converged);
   // A claim of convergence, or a relative residual below epsilon, on a residual that is not that of b − A·x holds only
   // if ‖b − A·x‖, given with ‖b‖ and its first value, meets the test too, to a thousand times epsilon. Otherwise the
-  // method has broken down, and the relative residual becomes ‖b − A·x‖ / ‖b‖.
-  void confirm(double residual, double rhs, double first);
+  // method has broken down, and the relative residual becomes ‖b − A·x‖ / ‖b‖. Returns false then.
+  bool confirm(double residual, double rhs, double first);
 
   bool converged() const { return converged_; }
   bool diverged() const { return !std::isfinite(relative_); }

@@ -62,9 +62,7 @@ class StabilisedGradients {
   double alpha_ = 0, omega_ = 0, last_rho_ = 0;
 };
 
-}  // namespace
-
-Outcome bicgstab(const LinearSystem& system, const Controls& controls) {
+Outcome stabilised_gradients(const LinearSystem& system, const Controls& controls) {
   log_status("[BICGSTAB solving (%s prec.)...]", name_of(system.M));
   Monitor monitor(method, controls, system.x, system.x_best);
   monitor.log_criterion();
@@ -87,6 +85,12 @@ Outcome bicgstab(const LinearSystem& system, const Controls& controls) {
     monitor.log_step(k);
   }
   return monitor.finish(k);
+}
+
+}  // namespace
+
+Outcome bicgstab(const LinearSystem& system, const Controls& controls) {
+  return with_unit_rhs(system, controls, stabilised_gradients);
 }
 
 }  // namespace tessolv::itex

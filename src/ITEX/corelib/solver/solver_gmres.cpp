@@ -14,6 +14,7 @@ struct Gmres::Work {
   Arnoldi arnoldi;
   std::vector<double> r, product;
   double rhs = 0, first = 0;  // ‖b‖ and ‖b − A·x₀‖
+  UnitRhs units;
 
   // r := M⁻¹·(b − A·x); returns its norm.
   double residual(const Equations<>& eq) {
@@ -104,11 +105,15 @@ void Gmres::reserve(Index n, Index steps) {
   work_->r.resize(n);
   work_->product.resize(n);
   work_->arnoldi.reserve(n, steps);
+  work_->units.reserve(n, false, false);
 }
 
 Outcome Gmres::solve(const LinearSystem& system, const Controls& controls) {
   if (!work_) work_ = std::make_unique<Work>();
-  return work_->solve(system, controls.with_positive_restart());
+  Work& work = *work_;
+  return with_unit_rhs(
+      system, controls.with_positive_restart(),
+      [&](const LinearSystem& scaled, const Controls& in_units) { return work.solve(scaled, in_units); }, work.units);
 }
 
 Outcome gmres(const LinearSystem& system, const Controls& controls) { return Gmres().solve(system, controls); }

@@ -171,9 +171,11 @@ Outcome solve(const LinearSystem& system, const Controls& controls) {
 }  // namespace
 
 Outcome gmres_dr(const LinearSystem& system, const Controls& controls) {
-  const Outcome outcome = solve(system, controls.with_positive_restart());
-  if (system.x_best) assign(*system.x_best, system.x);
-  return outcome;
+  return with_unit_rhs(system, controls.with_positive_restart(), [](const LinearSystem& scaled, const Controls& c) {
+    const Outcome outcome = solve(scaled, c);
+    if (scaled.x_best) assign(*scaled.x_best, scaled.x);
+    return outcome;
+  });
 }
 
 }  // namespace tessolv::itex

@@ -16,7 +16,8 @@ enum class Code {
   x_is_eigenvector,
   ill_conditioned,
   limit,
-  not_finite,  // x is the last finite iterate
+  not_finite,     // x is the last finite iterate
+  not_borne_out,  // by b − A·x: a breakdown
   matrix_unsymmetric,
   precon_unsymmetric,
   precon_indefinite,
@@ -29,7 +30,8 @@ constexpr std::array common_msg{"beta2 = 0.  If M = I, b and x are eigenvectors 
                                 "x has converged to an eigenvector",
                                 "Acond has exceeded 0.1/eps",
                                 "The iteration limit was reached",
-                                "The next iterate is not finite"};
+                                "The next iterate is not finite",
+                                "b - A x does not bear out the estimated residual"};
 using OwnMessages = std::array<const char*, 3>;  // for the codes from matrix_unsymmetric on
 constexpr OwnMessages symmlq_msg{"A is not a symmetric matrix", "M is not a symmetric matrix",
                                  "M is not a pos-def preconditioner"};
@@ -129,7 +131,7 @@ struct Substitution {
   }
 };
 
-// What the two methods have in common. Each starts from x = 0.
+// What the two methods have in common. Each starts from x = 0, which from_zero has set.
 class LanczosMethod {
  protected:
   LanczosMethod(const Method& method, const OwnMessages& messages, const LinearSystem& system, const Controls& controls,
@@ -141,20 +143,20 @@ class LanczosMethod {
         eq_(system),
         lanczos_{eq_, shift} {
     log_status("[%s start (%s prec.)]", method.name, name_of(system.M));
-    clear(system.x);
   }
 
   Outcome finish(Code code) {
+    const double relative = now_.relative(beta1_);
+    monitor_.record(relative, code <= Code::accurate_to_rounding);
+    // The estimates follow recursions in the norm of M⁻¹, which rounding can lead astray: what they report below
+    // epsilon, b − A·x must bear out, and the log then says why the method ended.
+    if (relative < controls_.epsilon && !monitor_.confirm(norm(eq_.residual()), norm(eq_.b), norm(eq_.b)))
+      code = Code::not_borne_out;
     const int index = static_cast<int>(code) + 1;
     log_status("A_norm: %e, A_cond: %e", now_.anorm, now_.acond);
     log_status("r_norm: %e, y_norm: %e", now_.rnorm, now_.ynorm);
     log_status(" %s: %s.", method_.name,
                index < std::ssize(common_msg) ? common_msg[index] : messages_[index - common_msg.size()]);
-    const double relative = now_.relative(beta1_);
-    monitor_.record(relative, code <= Code::accurate_to_rounding);
-    // The estimates follow recursions in the norm of M⁻¹, which rounding can lead astray: what they report below
-    // epsilon, b − A·x must bear out.
-    if (relative < controls_.epsilon) monitor_.confirm(norm(eq_.residual()), norm(eq_.b), norm(eq_.b));
     return monitor_.finish(now_.itn);
   }
 
@@ -198,6 +200,11 @@ class Symmlq : LanczosMethod {
         code = Code::not_finite;
         break;
       }
+    }
+    // A limit of no steps leaves x = 0, as before the first step, though the point of conjugate gradients is known.
+    if (controls_.maxiter <= 0) {
+      now_ = {};
+      return finish(Code::limit);
     }
     if (!choose_final_point()) code = Code::not_finite;
     return finish(code);
@@ -365,6 +372,15 @@ class Minres : LanczosMethod {
   double anorm_ = 0, phibar_ = 0, dbar_ = 0, epsilon_ = 0, cs_ = -1, sn_ = 0;
 };
 
+// Both start from x = 0, which is also what stays where the solution is out of range in the caller's units.
+template <class Lanczos, class... Shift>
+Outcome from_zero(const LinearSystem& system, const Controls& controls, Shift... shift) {
+  clear(system.x);
+  return with_unit_rhs(system, controls, [&](const LinearSystem& scaled, const Controls& in_units) {
+    return Lanczos(scaled, in_units, shift...).solve();
+  });
+}
+
 }  // namespace
 }  // namespace tessolv::itex
 
@@ -372,7 +388,9 @@ using namespace tessolv::itex;
 
 int solve_symmlq_shift(const smat* A, vec* x, const vec* b, precon_t* M, int maxiter, double epsilon, double shift,
                        solver* report) {
-  const auto solve = [=](auto system, auto controls) { return Symmlq(system, controls, shift).solve(); };
+  const auto solve = [=](const LinearSystem& system, const Controls& controls) {
+    return from_zero<Symmlq>(system, controls, shift);
+  };
   return reported(run_entry(symmlq_method, solve, {A, x, nullptr, b, M}, {maxiter, epsilon}), report);
 }
 
@@ -381,6 +399,8 @@ int solve_symmlq(const smat* A, vec* x, const vec* b, precon_t* M, int maxiter, 
 }
 
 int solve_minres(const smat* A, vec* x, const vec* b, precon_t* M, int maxiter, double epsilon, solver* report) {
-  const auto solve = [](auto system, auto controls) { return Minres(system, controls).solve(); };
+  const auto solve = [](const LinearSystem& system, const Controls& controls) {
+    return from_zero<Minres>(system, controls);
+  };
   return reported(run_entry(minres_method, solve, {A, x, nullptr, b, M}, {maxiter, epsilon}), report);
 }

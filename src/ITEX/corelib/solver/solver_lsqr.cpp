@@ -63,6 +63,63 @@ double normalise(Out x) {
   return length;
 }
 
+// √(a² + b² + …), the same to the bit where the squares and their sums are normal numbers, and right also where they
+// are not, as in other units of A: the terms are first divided by the power of two of the largest, which changes no
+// digit.
+template <class... Rest>
+double root_of_squares(double first, Rest... rest) {
+  const double largest = std::max({std::abs(first), std::abs(rest)...});
+  if (largest == 0 || !std::isfinite(largest)) return std::sqrt(((first * first) + ... + (rest * rest)));
+  const int exponent = std::ilogb(largest);
+  const auto square = [exponent](double term) {
+    const double scaled = std::ldexp(term, -exponent);
+    return scaled * scaled;
+  };
+  return std::ldexp(std::sqrt((square(first) + ... + square(rest))), exponent);
+}
+
+// A running Σ vᵢ², held as 4ᵉ·sum so that it neither overflows nor vanishes. e stays 0, and the sum is the plain one
+// to the bit, for as long as the plain one would stay among the normal numbers.
+class SquareSum {
+ public:
+  void add(double v) {
+    if (v != 0 && std::isfinite(v)) {
+      constexpr double most = 0x1p511;  // whose square is normal, as that of its reciprocal
+      const double scaled = std::ldexp(v, -exponent_);
+      if (std::abs(scaled) > most || (sum_ == 0 && std::abs(scaled) < 1 / most)) recentre(std::ilogb(scaled));
+      if (std::isinf(sum_ + square(v))) recentre(std::ilogb(sum_) / 2);
+    }
+    sum_ += square(v);
+  }
+
+  double root() const { return std::ldexp(std::sqrt(sum_), exponent_); }
+  // c²·Σ
+  double times_square_of(double c) const {
+    const double scaled = std::ldexp(c, exponent_);
+    return scaled * scaled * sum_;
+  }
+  // √(Σ + v²)
+  double root_with(double v) const {
+    SquareSum more = *this;
+    more.add(v);
+    return more.root();
+  }
+
+ private:
+  double square(double v) const {
+    const double scaled = std::ldexp(v, -exponent_);
+    return scaled * scaled;
+  }
+
+  void recentre(int shift) {
+    exponent_ += shift;
+    sum_ = std::ldexp(sum_, -2 * shift);
+  }
+
+  double sum_ = 0;
+  int exponent_ = 0;
+};
+
 // The QR factorization of the damped bidiagonal matrix, and the estimates that come with it.
 class Recurrence {
  public:
@@ -72,12 +129,12 @@ class Recurrence {
   // Takes the next entries of the bidiagonal matrix, and sets rho, theta and phi.
   void rotate(double last_alfa, double beta, double alfa) {
     const double damp = param_.damp;
-    if (beta > 0) out_.anorm = std::sqrt(out_.anorm * out_.anorm + last_alfa * last_alfa + beta * beta + damp * damp);
-    const double rhobar1 = std::sqrt(rhobar_ * rhobar_ + damp * damp), psi = damp / rhobar1 * phibar_;
+    if (beta > 0) out_.anorm = root_of_squares(out_.anorm, last_alfa, beta, damp);
+    const double rhobar1 = root_of_squares(rhobar_, damp), psi = damp / rhobar1 * phibar_;
     phibar_ *= rhobar_ / rhobar1;
     res2_ += psi * psi;
 
-    rho = std::sqrt(rhobar1 * rhobar1 + beta * beta);
+    rho = root_of_squares(rhobar1, beta);
     const double cs = rhobar1 / rho, sn = beta / rho;
     theta = sn * alfa;
     rhobar_ = -cs * alfa;
@@ -88,11 +145,11 @@ class Recurrence {
 
   // `direction` is the norm of this step's column of V·R⁻¹.
   void estimate(double direction) {
-    ddnorm_ += direction * direction;
-    out_.acond = out_.anorm * std::sqrt(ddnorm_);
+    ddnorm_.add(direction);
+    out_.acond = out_.anorm * ddnorm_.root();
     estimate_solution();
     out_.r2norm = std::sqrt(phibar_ * phibar_ + res2_);
-    const double r1sq = out_.r2norm * out_.r2norm - param_.damp * param_.damp * xxnorm_;
+    const double r1sq = out_.r2norm * out_.r2norm - xxnorm_.times_square_of(param_.damp);
     out_.r1norm = std::copysign(std::sqrt(std::abs(r1sq)), r1sq);
   }
 
@@ -116,12 +173,12 @@ class Recurrence {
   // A rotation on the right turns the upper bidiagonal factor into a lower one, whose forward solve gives ‖x‖.
   void estimate_solution() {
     const double gambar = -cs2_ * rho, rhs = phi - sn2_ * rho * z_, zbar = rhs / gambar;
-    out_.xnorm = std::sqrt(xxnorm_ + zbar * zbar);
-    const double gamma = std::sqrt(gambar * gambar + theta * theta);
+    out_.xnorm = xxnorm_.root_with(zbar);
+    const double gamma = root_of_squares(gambar, theta);
     cs2_ = gambar / gamma;
     sn2_ = theta / gamma;
     z_ = rhs / gamma;
-    xxnorm_ += z_ * z_;
+    xxnorm_.add(z_);
   }
 
   double test3() const { return 1 / out_.acond; }
@@ -134,7 +191,8 @@ class Recurrence {
   const double bnorm_;
   double rhobar_, phibar_;
   double cs2_ = -1, sn2_ = 0, z_ = 0;
-  double xxnorm_ = 0, ddnorm_ = 0, res2_ = 0;
+  SquareSum xxnorm_, ddnorm_;  // in A's units, where b is at unit size
+  double res2_ = 0;
 };
 
 constexpr std::array messages{"The exact solution is x = x0",
@@ -144,7 +202,9 @@ constexpr std::array messages{"The exact solution is x = x0",
                               "The residual Ax - b is small enough, given machine precision",
                               "The least squares error is small enough, given machine precision",
                               "The estimated condition number has exceeded machine precision",
-                              "The iteration limit has been reached"};
+                              "The iteration limit has been reached",
+                              "The next iterate would not be finite"};
+constexpr int not_finite = 8;
 
 void print_header(const smat& A, bool transposed, const lsqr_param& param, bool with_variance) {
   std::printf("LSQR            Least-squares solution of %s = b\n", transposed ? "A'x" : " Ax");
@@ -177,6 +237,13 @@ void print_summary(const lsqr_output& out, const vec& x) {
   vec_print(&x);
 }
 
+// The estimates that depend on b, which are in the units of b/2ᵉ, in those of b.
+lsqr_output in_units_of_b(lsqr_output out, int e) {
+  for (double* const estimate : {&out.r1norm, &out.r2norm, &out.arnorm, &out.xnorm})
+    *estimate = std::ldexp(*estimate, e);
+  return out;
+}
+
 template <class... Restriction>
 void run_entry(const smat& A, int trans, vec& x, const vec& b, const lsqr_param& param, lsqr_output& output,
                const Restriction&... rs) {
@@ -189,28 +256,46 @@ void run_entry(const smat& A, int trans, vec& x, const vec& b, const lsqr_param&
 
 }  // namespace
 
+// b is divided by the power of two that brings its largest entry into [1, 2), so that its squares stay in range. That
+// changes no digit of u, and those of x and of the estimates only by the same power of two.
 template <class Operator>
 void Lsqr::iterate(const Operator& op, bool transposed, Out x, In b) {
+  output = {.var = output.var ? make_zero_vec(static_cast<Index>(x.size())).release() : nullptr};
+  if (param.show) print_header(op.A, transposed, param, output.var);
+  const int e = exponent_of_largest(b);
+  u_.assign(b.begin(), b.end());
+  shift_exponents(u_, -e);
+  std::ranges::fill(x, 0.0);
+  const bool iterated = bidiagonalise(op, transposed, x, e);
+  shift_exponents(x, e);
+  output = in_units_of_b(output, e);
+  if (iterated && param.show) print_summary(output, as_vec(x));
+}
+
+template <class Operator>
+bool Lsqr::bidiagonalise(const Operator& op, bool transposed, Out x, int e) {
   // to := Op·from + beta·to, where Op is the matrix of the problem or its transpose
   const auto product = [&](bool adjoint, In from, double beta, Out to) {
     return adjoint == transposed ? op.multiply(1, from, beta, to) : op.multiply_transposed(1, from, beta, to);
   };
-  output = {.var = output.var ? make_zero_vec(static_cast<Index>(x.size())).release() : nullptr};
-  if (param.show) print_header(op.A, transposed, param, output.var);
-
-  u_.assign(b.begin(), b.end());
+  const auto print = [&](double test1, double test2) {
+    print_iteration(in_units_of_b(output, e), std::ldexp(x[0], e), test1, test2);
+  };
   v_.assign(x.size(), 0.0);
-  std::ranges::fill(x, 0.0);
   double beta = output.r1norm = output.r2norm = normalise(u_);
   if (beta > 0) product(true, u_, 0, v_);
   double alfa = normalise(v_);
   output.arnorm = alfa * beta;
-  if (output.arnorm == 0 || x.empty()) return param.show ? void(std::puts(messages[0])) : void();
+  if (output.arnorm == 0 || x.empty()) {
+    if (param.show) std::puts(messages[0]);
+    return false;
+  }
   w_ = v_;
-  if (param.show) print_iteration(output, x[0], 1, alfa / beta);
+  if (param.show) print(1, std::ldexp(alfa / beta, -e));
 
   Recurrence qr(param, output, alfa, beta);
   while (output.istop == 0 && output.itn < param.itnlim) {
+    const lsqr_output last = output;
     ++output.itn;
     const double last_alfa = alfa;
     product(false, v_, -alfa, u_);
@@ -222,15 +307,28 @@ void Lsqr::iterate(const Operator& op, bool transposed, Out x, In b) {
     qr.rotate(last_alfa, beta, alfa);
 
     qr.estimate(norm(w_) / qr.rho);
+    if (!move(x, qr.phi / qr.rho, e)) {
+      output = last;  // the estimates of the x that stays
+      output.istop = not_finite;
+      break;
+    }
     for (Index i = 0; output.var && i < output.var->n; ++i) output.var->v[i] += std::pow(w_[i] / qr.rho, 2);
-    axpy(qr.phi / qr.rho, w_, x);
     axpby(1.0, v_, -qr.theta / qr.rho, w_);
 
     output.istop = qr.istop();
     if (param.show && (is_worth_a_line(param, output, transposed ? op.A.m : op.A.n) || qr.nearly_stops()))
-      print_iteration(output, x[0], qr.test1(), qr.test2());
+      print(qr.test1(), qr.test2());
   }
-  if (param.show) print_summary(output, as_vec(x));
+  return true;
+}
+
+bool Lsqr::move(Out x, double along, int e) {
+  saved_.resize(x.size());
+  if (!stays_finite_each(x, saved_, [&, along](double xi, std::size_t i) { return along * w_[i] + xi; })) return false;
+  const double power = std::ldexp(1.0, e);  // a double for the exponent of any double
+  if (e <= 0 || all_finite_values(x.size(), [&](std::size_t i) { return x[i] * power; })) return true;
+  std::ranges::copy(saved_, x.begin());
+  return false;
 }
 
 void Lsqr::solve(const smat& A, bool transposed, Out x, In b) { iterate(WholeMatrix{A}, transposed, x, b); }

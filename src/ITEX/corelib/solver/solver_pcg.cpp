@@ -53,9 +53,7 @@ Outcome pcg2(const LinearSystem& system, const Controls& controls) {
   return monitor.finish(k);
 }
 
-}  // namespace
-
-Outcome pcg(const LinearSystem& system, const Controls& controls) {
+Outcome conjugate_gradients(const LinearSystem& system, const Controls& controls) {
   log_status("[PCG start (%s prec.)]", name_of(system.M));
   Monitor monitor(pcg_method, controls, system.x, system.x_best);
   monitor.log_criterion();
@@ -69,6 +67,12 @@ Outcome pcg(const LinearSystem& system, const Controls& controls) {
   int k = 1;
   for (; k < controls.maxiter && cg.step() && monitor.goes_on(cg.residual()); ++k) monitor.log_step(k);
   return monitor.finish(k);
+}
+
+}  // namespace
+
+Outcome pcg(const LinearSystem& system, const Controls& controls) {
+  return with_unit_rhs(system, controls, conjugate_gradients);
 }
 
 }  // namespace tessolv::itex

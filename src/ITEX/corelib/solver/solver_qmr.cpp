@@ -82,9 +82,7 @@ class QuasiMinimalResidual {
   double theta_ = 0, gamma_ = 1, eta_ = -1;
 };
 
-}  // namespace
-
-Outcome qmr(const LinearSystem& system, const Controls& controls) {
+Outcome quasi_minimal_residual(const LinearSystem& system, const Controls& controls) {
   log_status("[QMR solving (%s prec.)...]", name_of(system.M));
   Monitor monitor(method, controls, system.x, system.x_best);
   QuasiMinimalResidual iteration(system);
@@ -101,6 +99,12 @@ Outcome qmr(const LinearSystem& system, const Controls& controls) {
   }
   log_status(" QMR status: %d.", static_cast<int>(k > controls.maxiter ? Status::limit : status));
   return monitor.finish(k);
+}
+
+}  // namespace
+
+Outcome qmr(const LinearSystem& system, const Controls& controls) {
+  return with_unit_rhs(system, controls, quasi_minimal_residual);
 }
 
 }  // namespace tessolv::itex

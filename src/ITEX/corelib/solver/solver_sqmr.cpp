@@ -21,7 +21,7 @@ enum class Preconditioned { left, right };
 template <class T>
 class SymmetricQmr {
  public:
-  // A scalar below `negligible`, or 0, is a breakdown.
+  // A product x·y of two vectors that is 0, or below `negligible` times ‖x‖·‖y‖, is a breakdown.
   explicit SymmetricQmr(const Equations<T>& equations, Preconditioned side = Preconditioned::left,
                         double negligible = 0)
       : eq_(equations), side_(side), negligible_(negligible) {
@@ -35,13 +35,13 @@ class SymmetricQmr {
   // Moves x, unless the result is a breakdown.
   int step() {
     const T rho = dot(r_, t_);
-    if (vanishes(rho)) return rho_breakdown;
+    if (vanishes(rho, r_, t_)) return rho_breakdown;
     axpby(1.0, t_, last_rho_ == T{} ? T{} : divide(rho, last_rho_), q_);
     last_rho_ = rho;
 
     eq_.multiply(q_, v_);
     const T sigma = dot(q_, v_), alpha = divide(rho, sigma);
-    if (vanishes(sigma) || !is_finite(alpha)) return sigma_breakdown;
+    if (vanishes(sigma, q_, v_) || !is_finite(alpha)) return sigma_breakdown;
     axpy(-alpha, v_, r_);
     eq_.precondition(r_, t_);
 
@@ -54,7 +54,10 @@ class SymmetricQmr {
   }
 
  private:
-  bool vanishes(T value) const { return value == T{} || std::abs(value) < negligible_; }
+  // The quotient is a cosine, which is free of the units of A, M and b, and the division's order keeps it in range.
+  bool vanishes(T product, const std::vector<T>& x, const std::vector<T>& y) const {
+    return product == T{} || (negligible_ > 0 && std::abs(product) / norm(x) / norm(y) < negligible_);
+  }
   double weight() const { return norm(side_ == Preconditioned::left ? t_ : r_); }
 
   // One pass, since the vectors of a large system do not stay in the cache. A·q, no longer needed once read, keeps x
@@ -170,17 +173,22 @@ Outcome solve_from_preconditioned_start(const LinearSystem& system, const Contro
   if (monitor.converged()) return already_correct(monitor);
 
   Ending end = iterate(iteration, monitor, last, [&](int) { return monitor.goes_on(iteration.gradient_residual()); });
+  // The residual of conjugate gradients follows b − A·x by recursion from a start that M⁻¹ puts in its own units,
+  // which without M are b's: far from x, it can fall below epsilon on rounding alone.
+  if (monitor.converged()) monitor.confirm(norm(equations.residual()), norm(system.b), norm(first));
   const bool gave_up = end.status == fine && end.step <= last && !monitor.converged();
   if (gave_up) end.status = unfinished;
   return finish_with_status(monitor, end, last);
 }
 
 Outcome sqmr_alt(const LinearSystem& system, const Controls& controls) {
-  return with_scalar(system.A.is_complex,
-                     [&]<class T>(T) { return solve_from_preconditioned_start<T>(system, controls); });
+  return with_unit_rhs(system, controls, [](const LinearSystem& scaled, const Controls& in_units) {
+    return with_scalar(scaled.A.is_complex,
+                       [&]<class T>(T) { return solve_from_preconditioned_start<T>(scaled, in_units); });
+  });
 }
 
-Outcome sqmr_right(const LinearSystem& system, const Controls& controls) {
+Outcome right_preconditioned(const LinearSystem& system, const Controls& controls) {
   log_status("[SQMR with right Precond solving (%s prec.)...]", name_of(system.M));
   Monitor monitor(method, controls, system.x, system.x_best);
   SymmetricQmr<double> iteration(Equations<>(system), Preconditioned::right);
@@ -193,20 +201,28 @@ Outcome sqmr_right(const LinearSystem& system, const Controls& controls) {
   return finish(monitor, end);
 }
 
+Outcome sqmr_right(const LinearSystem& system, const Controls& controls) {
+  return with_unit_rhs(system, controls, right_preconditioned);
+}
+
 Outcome sqmr_on_operator(const linop& A, vec& x, const vec& b, precon_t* M, const Controls& controls) {
   constexpr double negligible = 1e-32;
   log_status("[SQMR solving (%s prec.)... (linop)]", name_of(M));
-  Monitor monitor(linop_method, controls, x);
   if (x.is_complex || b.is_complex) {
+    Monitor monitor(linop_method, controls, x);
     const VecPtr r = make_vec(b.n, true);
     residual(A, x, b, *r);
     start(monitor, norm(*r), norm(b));
     return finish(monitor, {.status = rho_breakdown});
   }
-  SymmetricQmr<double> iteration({A, x, b, M}, Preconditioned::left, negligible);
-  start(monitor, iteration.residual(), norm(b));
-  return finish(monitor, iterate(iteration, monitor, controls.maxiter,
-                                 [&](int) { return !monitor.measure(iteration.residual()); }));
+  UnitRhs units;
+  return units.run(A, x, b, nullptr, controls, [&](vec& unit_x, const vec& unit_b, vec*, const Controls& scaled) {
+    Monitor monitor(linop_method, scaled, unit_x);
+    SymmetricQmr<double> iteration({A, unit_x, unit_b, M}, Preconditioned::left, negligible);
+    start(monitor, iteration.residual(), norm(unit_b));
+    return finish(monitor, iterate(iteration, monitor, scaled.maxiter,
+                                   [&](int) { return !monitor.measure(iteration.residual()); }));
+  });
 }
 
 // A run that returns before its first step reports nothing.
@@ -218,7 +234,9 @@ int reported_with_status(const Outcome& outcome, int* status, solver* report) {
 }  // namespace
 
 Outcome sqmr(const LinearSystem& system, const Controls& controls) {
-  return with_scalar(system.A.is_complex, [&]<class T>(T) { return solve<T>(system, controls); });
+  return with_unit_rhs(system, controls, [](const LinearSystem& scaled, const Controls& in_units) {
+    return with_scalar(scaled.A.is_complex, [&]<class T>(T) { return solve<T>(scaled, in_units); });
+  });
 }
 
 }  // namespace tessolv::itex
