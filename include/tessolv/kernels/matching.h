@@ -8,9 +8,9 @@
 
 TESSOLV_BEGIN_C
 
-/* The order of the trailing zero block of a saddle-point matrix, or 0. The last row is not examined. The block starts at
- * the first row whose only entry from the diagonal on is at most 1e-8 times the largest magnitude off the diagonal in
- * its row of the whole matrix (with sym, that includes its column above the diagonal), or, in a row with nothing off
+/* The order of the trailing zero block of a saddle-point matrix, or 0. The last row is not examined. The block starts
+ * at the first row whose only entry from the diagonal on is at most 1e-8 times the largest magnitude off the diagonal
+ * in its row of the whole matrix (with sym, that includes its column above the diagonal), or, in a row with nothing off
  * the diagonal, 1e-8 times the matrix's unit size: a power of two near the geometric mean of its entries. So the guess
  * is the same for 2^k·A. */
 TESSOLV_API int AUXLTSLV_smat_guess_constraint_size(const AUXLTSLV_smat* A);
@@ -69,8 +69,8 @@ TESSOLV_API int AUXLTSLV_mps_sym_tessolv(int n, const int* ia, const int* ja, co
 TESSOLV_API int AUXLTSLV_mps_sym_2(int n, const int* ia, const int* ja, const double* a, int selector,
                                    const int* npart_in, int* order, int* npart_out, int* ddist, const int* use_copy_b);
 
-/* Moves each member of a pair whose diagonal is below 1e-4 to its later partner. `positions` is by variable. The test is
- * absolute: it is made on the caller's values as they stand, in their units. */
+/* Moves each member of a pair whose diagonal is below 1e-4 to its later partner. `positions` is by variable. The test
+ * is absolute: it is made on the caller's values as they stand, in their units. */
 TESSOLV_API void AUXLTSLV_enforce_2x2_blocking_order(const AUXLTSLV_smat* A, AUXLTSLV_perm* positions,
                                                      const AUXLTSLV_permcycle* pieces);
 
