@@ -30,9 +30,10 @@ Method method_of(MatrixType type, int mode) {
 }
 
 // The factors of the columns, then of the rows. A symmetric matrix is scaled on both sides by their geometric mean,
-// which takes the place of the columns'. The factorization and the solves apply them one at a time.
+// which takes the place of the columns'. The factorization and the solves apply them one at a time. None where a
+// factor would leave the doubles: the matrix is then factorized as it stands, in its own units.
 std::vector<double> rr33adcopy_(ScaledMatching& found, bool symmetric) {
-  found.drop_extreme_scaling(log_of_single_factors);
+  if (found.drop_extreme_scaling(log_of_single_factors)) return {};
   const std::size_t n = found.match.size();
   std::vector<double> scale_rc(2 * n);
   for (std::size_t i = 0; i < n; ++i) {

@@ -79,7 +79,7 @@ struct FactorValues {
 struct Factor {
   FactorKind kind;
   int unit_exponent = 0;  // m of the unit size 2^m of the values it factored, as UnitSize finds it
-  int placement = 0;      // s: a factor in single precision is that of 2^s times those values, to keep them in range
+  int placement = 0;      // s: the factor is that of 2^s times those values, to keep them in range
   std::variant<FactorValues<double>, FactorValues<float>, FactorValues<Complex>> values;
 
   // The interchanges of each diagonal block, by column, counted from 0 within the block; both columns of a 2×2 pivot

@@ -129,6 +129,16 @@ int placement_of(const Magnitudes& placed) {
       float_range::middle_of({float_range::exponent_of(placed.smallest), float_range::exponent_of(placed.largest)}));
 }
 
+// A factor in double precision is made of the values as they are while its unit size 2^m lies within 2^±511, where
+// the product of two entries, as a 2×2 pivot forms it, and any threshold stay normal doubles. Beyond, it is made of
+// 2^−m times them, at its unit size, which changes no digit. A matrix that the analysis scales is free of units
+// already, and a Cholesky factor, whose triangle would take the root of the power, is made of the values as they are.
+int double_placement(const Analysis& analysis, FactorKind kind, int unit_exponent) {
+  constexpr int widest_unit_exponent = 511;
+  if (analysis.scaled() || kind.pivoting == Pivoting::cholesky) return 0;
+  return std::abs(unit_exponent) > widest_unit_exponent ? float_range::held(-unit_exponent) : 0;
+}
+
 bool follows_z(const Analysis& analysis, MatrixType type) {
   return is_indefinite(type) || (is_unsymmetric(type) && !analysis.scaled());
 }
@@ -138,20 +148,14 @@ bool follows_z(const Analysis& analysis, MatrixType type) {
 // is u·Z′ times its replacement at size 1. From Z′ = 1 on the symmetric types divide ε by √Z′, and the unsymmetric
 // types keep ε, each times u; an exact zero's replacement is taken at size u. A matrix that the analysis scales is
 // already free of units, and is measured with u = 1. Whether single precision perturbs at all is decided on ε itself.
-PivotThreshold pivot_threshold(const Analysis& analysis, MatrixType type, const Sizes& sizes, double eps) {
-  if (!follows_z(analysis, type)) return eps;
-  const double z = sizes.largest_off_diagonal, unit = std::ldexp(1.0, analysis.scaled() ? 0 : sizes.unit_exponent);
-  const double relative_z = z / unit;
+// All of it is found in the units of the copy that is factorized, 2^s times the values, where it is a normal number.
+PivotThreshold pivot_threshold(const Analysis& analysis, MatrixType type, const Sizes& sizes, double eps, int s) {
+  if (!follows_z(analysis, type)) return {eps, std::ldexp(eps, s), std::ldexp(1.0, s)};
+  const double unit = std::ldexp(1.0, (analysis.scaled() ? 0 : sizes.unit_exponent) + s);
+  const double z = std::ldexp(sizes.largest_off_diagonal, s), relative_z = z / unit;
   if (relative_z == 0) return {eps, eps * unit, unit};
   if (relative_z < 1) return {eps, eps * z, z};
   return {eps, (is_indefinite(type) ? eps / std::sqrt(relative_z) : eps) * unit, unit};
-}
-
-// The threshold of a copy placed at 2^s: the same pivots are perturbed, and by as much.
-PivotThreshold placed(PivotThreshold threshold, int s) {
-  threshold.threshold = std::ldexp(threshold.threshold, s);
-  threshold.zero_size = std::ldexp(threshold.zero_size, s);
-  return threshold;
 }
 
 // The types that are stored as one triangle.
@@ -189,9 +193,9 @@ int factorize_tessolv_(const Analysis& analysis, const InputMatrix& matrix, cons
   const FactorKind kind = factor.kind;
   const Sizes sizes = sizes_for(analysis, matrix, follows_z(analysis, kind.type), kind.single);
   factor.unit_exponent = sizes.unit_exponent;
-  factor.placement = kind.single ? placement_of(sizes.placed) : 0;
-  const PivotThreshold threshold = pivot_threshold(analysis, kind.type, sizes, eps);
-  const Problem problem{analysis, matrix, factor, options.threads, placed(threshold, factor.placement)};
+  factor.placement = kind.single ? placement_of(sizes.placed) : double_placement(analysis, kind, sizes.unit_exponent);
+  const Problem problem{analysis, matrix, factor, options.threads,
+                        pivot_threshold(analysis, kind.type, sizes, eps, factor.placement)};
   return stores_triangle(kind.type) ? sssfct_tessolv_(problem) : ssnfct_tessolv_(problem);
 }
 

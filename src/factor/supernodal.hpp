@@ -158,7 +158,7 @@ class Supernodal {
           const auto [row, column] = position(i, j);
           value = value * analysis_.column_scale[column] * analysis_.row_scale[row];
         }
-        if constexpr (std::is_same_v<T, float>) value *= placement_;
+        value *= placement_;
         block(i, c) = static_cast<T>(value);
       }
     }
@@ -179,7 +179,7 @@ class Supernodal {
   const WideOf<T>* a_;
   Factor& factor_;
   FactorValues<T>& values_;
-  const double placement_;  // 2^s, by which a copy in single precision takes the values
+  const double placement_;  // 2^s, by which the factor takes the values to keep them in range
   TaskQueue queue_;
   std::vector<Cursor> cursors_;  // by task; the queue's lock hands each from thread to thread
   std::mutex counts_mutex_;

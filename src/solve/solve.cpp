@@ -184,8 +184,8 @@ Extent solution_extent(int threads, Reordering order, DenseView<const double> x,
 
 }  // namespace placing
 
-// The power of two of the factor's copy in single precision that a solve takes b at: in the sweep that applies the
-// diagonal of U or D, whose values it scales; not in the other, whose unit triangle it leaves as it is.
+// The power of two of the factor's copy of the values that a solve takes b at: in the sweep that applies the diagonal
+// of U or D, whose values it scales; not in the other, whose unit triangle it leaves as it is.
 int factor_placement(const SolveContext& context) {
   const SolvePart part = context.options.part;
   const bool transposed = context.options.transposed && !stores_triangle(context.factor.kind.type);
@@ -355,14 +355,26 @@ bool solve_placing(const SolveContext& context, const Orders& orders, DenseView<
   return finite;
 }
 
+// A factor in double precision that was made at 2^s times the values solves for 2^s·b, and the solution is x.
+Powers placed_columns(const SolveContext& context, Index columns) {
+  const int s = factor_placement(context);
+  if (s == 0) return {};
+  Places& powers = context.work.powers;
+  powers.rhs.assign(columns, std::ldexp(1.0, s));
+  powers.solution.assign(columns, 1.0);
+  return powers;
+}
+
 template <class T>
 bool solve_in(const SolveContext& context, DenseView<const WideOf<T>> b, DenseView<WideOf<T>> x, const Places* places) {
   const Orders orders = reorderings(context);
   if constexpr (std::is_same_v<T, float>) {
     if (!places) return solve_placing(context, orders, b, x);
     if (!places->empty()) return solve_at<T>(context, orders, b, x, *places);
+    return solve_at<T>(context, orders, b, x, {});
+  } else {
+    return solve_at<T>(context, orders, b, x, placed_columns(context, b.columns));
   }
-  return solve_at<T>(context, orders, b, x, {});
 }
 
 }  // namespace

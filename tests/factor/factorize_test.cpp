@@ -244,10 +244,11 @@ Matrix with_diagonal_scaled(Matrix matrix, Index step, double factor) {
 }
 
 // A power of two changes no rounding, so 2^k·A is factorized as A is: the same pivots perturbed, and the same x, to the
-// bit where no values are matched, whose logarithms round, and nothing falls below the normal numbers. Two matrices: a
-// grid of −1 and ±6, and a random one, with every fifth diagonal entry zero so that some pivots are perturbed. Both go
-// far above and below 1: the thresholds follow their unit sizes, and the grid's entries go down to the smallest normal
-// doubles, which the matching's factors have to bring back to 1.
+// bit where no values are matched, whose logarithms round. Two matrices: a grid of −1 and ±6, and a random one, with
+// every fifth diagonal entry zero so that some pivots are perturbed. Both go far above and below 1: the thresholds
+// follow their unit sizes, and beyond 2^±511 the factor is made at its unit size, so that no threshold and no product
+// leaves the normal numbers. The grid's entries go down to the smallest normal doubles, which the matching's factors
+// have to bring back to 1.
 TEST(Factorize, APowerOfTwoChangesNeitherThePivotsNorTheAnswer) {
   const Settings matched = {{11, 1}, {13, 1}}, unmatched = {{11, 0}, {13, 0}};
   const struct {
@@ -292,9 +293,7 @@ TEST(Factorize, APowerOfTwoChangesNeitherThePivotsNorTheAnswer) {
                      std::to_string(k));
         const auto [scaled_perturbed, scaled_x, scaled_matching] = solve(k);
         EXPECT_EQ(scaled_perturbed, perturbed);
-        // Below that, some threshold or some residual of refinement is no normal number.
-        const bool underflows = k <= -1000;
-        if (matching || underflows) {
+        if (matching) {
           EXPECT_LT(distance(scaled_x, x) / distance(x, Values(matrix.n)), 1e-12);
         } else {
           EXPECT_EQ(scaled_x, x);
