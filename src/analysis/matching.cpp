@@ -49,39 +49,41 @@ std::vector<double> rr33adcopy_(ScaledMatching& found, bool symmetric) {
 // would leave the doubles the magnitudes are the caller's own.
 class UnitMagnitudes {
  public:
-  explicit UnitMagnitudes(const InputMatrix& matrix) : values_(matrix.as<double>().a), pattern_(matrix.pattern) {
-    const int unit_exponent = tessolv::unit_exponent(matrix);
+  explicit UnitMagnitudes(const InputMatrix& matrix)
+      : values_(matrix.as<double>().a), pattern_(matrix.pattern), unit_exponent_(tessolv::unit_exponent(matrix)) {
     const auto entries = static_cast<std::size_t>(pattern_.entries());
     if (has_complex_values(matrix.type)) {
       owned_ = convert2abs_({matrix.as<Complex>().a, entries});
-    } else if (unit_exponent != 0) {
+    } else if (unit_exponent_ != 0) {
       owned_.resize(entries);
       std::transform(values_, values_ + entries, owned_.begin(), [](double value) { return std::abs(value); });
     }
-    if (unit_exponent != 0 && stays_normal(owned_, unit_exponent)) {
-      shift_exponents(owned_, -unit_exponent);
-      unit_exponent_ = unit_exponent;
+    if (unit_exponent_ != 0 && shifts_exactly(owned_, unit_exponent_)) {
+      shift_exponents(owned_, -unit_exponent_);
+      shift_ = unit_exponent_;
     }
     if (!owned_.empty()) values_ = owned_.data();
   }
 
   CsrView<double> view() const { return {pattern_, values_}; }
-  int unit_exponent() const { return unit_exponent_; }  // of the shift that was made
+  int shift() const { return shift_; }                           // the m by which they were divided, or 0
+  int unit_exponent() const { return unit_exponent_ - shift_; }  // of the view
 
  private:
-  // Whether every nonzero finite magnitude stays so at 2^−e times itself.
-  static bool stays_normal(std::span<const double> magnitudes, int e) {
-    const auto moved = [e](double magnitude) {
+  // Whether 2^−e times every magnitude is exact: a finite one stays finite, and one that goes down stays normal.
+  static bool shifts_exactly(std::span<const double> magnitudes, int e) {
+    const auto exact = [e](double magnitude) {
       const double shifted = std::ldexp(magnitude, -e);
-      return (shifted == 0) == (magnitude == 0) && std::isfinite(shifted) == std::isfinite(magnitude);
+      if (magnitude == 0 || !std::isfinite(magnitude)) return true;
+      return e < 0 ? std::isfinite(shifted) : std::isnormal(shifted);
     };
-    return std::ranges::all_of(magnitudes, moved);
+    return std::ranges::all_of(magnitudes, exact);
   }
 
   std::vector<double> owned_;
   const double* values_;
   PatternView pattern_;
-  int unit_exponent_ = 0;
+  int unit_exponent_ = 0, shift_ = 0;
 };
 
 }  // namespace
@@ -96,7 +98,7 @@ Matching match_and_scale(const InputMatrix& matrix, const AnalysisSettings& sett
   std::optional<ScaledMatching> found =
       method.constraints_only ? match_constraints(a, symmetric) : mps_tessolv(a, symmetric);
   if (!found) throw Failure(Error::matching, no_matching);
-  found->take_unit_size(magnitudes.unit_exponent());
+  found->take_unit_size(magnitudes.shift());
 
   Matching result;
   if (settings.scaling) result.scale_rc = rr33adcopy_(*found, symmetric);
@@ -104,7 +106,7 @@ Matching match_and_scale(const InputMatrix& matrix, const AnalysisSettings& sett
     result.match_perm = std::move(found->match);
     return result;
   }
-  PivotOrder order = order_matched_pivots(a, 0, found->match, settings);
+  PivotOrder order = order_matched_pivots(a, magnitudes.unit_exponent(), found->match, settings);
   if (method.padding) result.padded = pad_pairs(a, order.perm, *order.singles);
   result.match_perm = std::move(order.perm);
   result.subtrees = std::move(order.subtrees);
