@@ -359,8 +359,9 @@ TEST(Factorize, SinglePrecisionFactorsAMatrixOfAnyUnits) {
       };
       const auto [unit_perturbed, x] = solve(0);
       EXPECT_EQ(unit_perturbed, perturbed) << "type " << matrix.type << ", order " << matrix.n;
-      if (perturbed == 0)
+      if (perturbed == 0) {
         EXPECT_LT(distance(x, x_true) / distance(x_true, Values(matrix.n)), steps == 0 ? 1e-5 : 1e-14);
+      }
       for (const int k : scales) {
         SCOPED_TRACE(testing::Message() << "type " << matrix.type << ", order " << matrix.n << ", steps " << steps
                                         << ", 2^" << k);
