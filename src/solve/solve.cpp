@@ -171,7 +171,8 @@ class Place {
 };
 
 // Of column c of b, as `order` takes it into the factor's order and scale.
-Extent rhs_extent(int threads, Reordering order, DenseView<const double> b, Index c) {
+template <class T>
+Extent rhs_extent(int threads, Reordering order, DenseView<const T> b, Index c) {
   return sum_over(threads, b.rows,
                   [=](Offset i) { return extent_of(std::abs(b(order.caller_at(i), c) * order.scale_at(i))); });
 }
@@ -355,13 +356,26 @@ bool solve_placing(const SolveContext& context, const Orders& orders, DenseView<
   return finite;
 }
 
-// A factor in double precision that was made at 2^s times the values solves for 2^s·b, and the solution is x.
-Powers placed_columns(const SolveContext& context, Index columns) {
+// A factor in double precision of 2^s times the values, F′ = 2^s·F, solves each column of b at a unit size of its
+// own: x = 2^(s+e)·F′⁻¹·(2^−e·b), with 2^e near the largest magnitude of the column. So no sweep under- or overflows
+// where x itself does not, and no digit changes.
+template <class T>
+Powers placed_columns(const SolveContext& context, const Orders& orders, DenseView<const T> b) {
   const int s = factor_placement(context);
   if (s == 0) return {};
   Places& powers = context.work.powers;
-  powers.rhs.assign(columns, std::ldexp(1.0, s));
-  powers.solution.assign(columns, 1.0);
+  powers.rhs.resize(b.columns);
+  powers.solution.resize(b.columns);
+  // Both 2^−e and 2^−(s+e) are to be normal doubles, so that a product with either is exact.
+  constexpr int lowest = std::numeric_limits<double>::min_exponent - 1,
+                highest = std::numeric_limits<double>::max_exponent - 1;
+  const int least = std::max(-highest, -highest - s), most = std::min(-lowest, -lowest - s);
+  for (Index c = 0; c < b.columns; ++c) {
+    const placing::Extent rhs = placing::rhs_extent(context.options.threads, orders.first, b, c);
+    const int e = std::clamp(rhs.empty() || !rhs.finite ? 0 : placing::exponent_of(rhs.largest), least, most);
+    powers.rhs[c] = std::ldexp(1.0, -e);
+    powers.solution[c] = std::ldexp(1.0, -(s + e));
+  }
   return powers;
 }
 
@@ -373,7 +387,7 @@ bool solve_in(const SolveContext& context, DenseView<const WideOf<T>> b, DenseVi
     if (!places->empty()) return solve_at<T>(context, orders, b, x, *places);
     return solve_at<T>(context, orders, b, x, {});
   } else {
-    return solve_at<T>(context, orders, b, x, placed_columns(context, b.columns));
+    return solve_at<T>(context, orders, b, x, placed_columns(context, orders, b));
   }
 }
 
