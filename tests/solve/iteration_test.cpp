@@ -493,6 +493,8 @@ Values flat_for_cg() {
 // where M⁻¹·A spans many decades.
 TEST(Iteration, ReportsWhatItCannotSolve) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  // The 32-bit Linux build gives CG's test an ε of 2⁻⁶³, below the rounding of (p, A·p) = 0: it diverges instead.
+  constexpr int flat_cg = sizeof(void*) == 4 && !macos_variant ? -1 - 10 * 3 : 3 - 10 * 1;
   const std::vector<Values> older = {{4, 2}, {2, 5}};
   const struct {
     int method;
@@ -502,7 +504,7 @@ TEST(Iteration, ReportsWhatItCannotSolve) {
   } cases[] = {
       {cgs, older, {{4, 2}, {2, nan}}, {1, 1}, -1},
       {cg, older, {{4, 2}, {2, nan}}, {1, 1}, -1 - 10 * 2},
-      {cg, {{2, 1}, {1, 2}}, {{1, 3}, {3, 1}}, flat_for_cg(), 3 - 10 * 1},
+      {cg, {{2, 1}, {1, 2}}, {{1, 3}, {3, 1}}, flat_for_cg(), flat_cg},
       {cgs, older, {{4e12, 1}, {1, 4e-12}}, {1, 1}, 4 - 10 * 1},
   };
   for (const auto& [method, factorized, solved, b, diagnosis] : cases) {
