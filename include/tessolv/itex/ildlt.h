@@ -1,6 +1,8 @@
 /* The incomplete L * D * L' classes, for symmetric matrices. Of a matrix in general storage they read the upper
  * triangle. A diagonal entry that is not stored is 0. A pivot that is exactly 0 when no rule has changed it becomes
- * the class's pivot threshold (1e-8 if that is 0), and counts as perturbed.
+ * the class's pivot threshold (1e-8 if that is 0), and counts as perturbed. The absolute figures of the parameters,
+ * thresholds and floors alike, are meant for entries near 1: they hold at the unit size of A, a power of two near the
+ * geometric mean of its stored entries, so that 2^k times A is factorized as A is.
  *
  * Only ILDLT_STPIV and MILDLT take complex (symmetric) matrices. The set-up of the others logs an error and returns 0.
  * An option that a class does not provide ends the process, unless its description says otherwise. */

@@ -1,5 +1,6 @@
 /* The incomplete LU classes, for real square matrices. Symmetric storage stands for the full matrix, and a diagonal
- * entry that is not stored is 0. None has a transposed application. */
+ * entry that is not stored is 0. None has a transposed application. Their absolute figures are meant for entries near
+ * 1: they hold at the unit size of A, a power of two near the geometric mean of its stored entries. */
 #ifndef TESSOLV_ITEX_ILU_H
 #define TESSOLV_ITEX_ILU_H
 
